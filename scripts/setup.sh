@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Installs every Debian package Norvane builds, runs or is tested with.
+# Quick when everything is already there: it only asks dpkg what is missing.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake ninja-build ccache pkg-config git
+  # GUI, event loop, sockets, WebSocket server
+  qt6-base-dev qt6-base-dev-tools qt6-websockets-dev qt6-qpa-plugins libgl-dev
+  # audio: decoding, tempo, MIDI files, CD tracks, output, system volume
+  libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
+  libsoundtouch-dev libfluidsynth-dev timgm6mb-soundfont
+  libcdio-dev libcdio-paranoia-dev portaudio19-dev libpulse-dev libasound2-dev
+  # MIDI ports, USB DMX, QR code, web remote HTTP server
+  librtmidi-dev libftdi1-dev libqrencode-dev libcpp-httplib-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # real peers used by the end-to-end tests
+  liblo-tools sox pulseaudio pulseaudio-utils jackd2 xvfb xauth chromium ola nodejs
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO=sudo
+else
+  SUDO=
+fi
+
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+# jackd2 asks whether to enable real-time priority; answer it up front.
+echo "jackd2 jackd/tweak_rt_limits boolean false" | $SUDO debconf-set-selections 2>/dev/null || true
+if ! $SUDO apt-get install -y --no-install-recommends "${missing[@]}"; then
+  $SUDO apt-get update
+  $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,57 @@
+#pragma once
+// The one way the show logic reaches the operator: message dialogs, questions, and the few window
+// properties it sets directly. The desktop program implements it with Qt widgets, the headless
+// program logs and answers each question with its default button, and tests use a scripted fake
+// that records every message and answers from a queue.
+//
+// Threads: main thread only.
+#include <QString>
+#include <QStringList>
+
+namespace nv {
+
+enum class MsgKind { Warning, Error, Information, Confirmation };
+
+// A button set is a combination of these bits; a dialog's answer is one of them.
+enum MsgButton : unsigned {
+    mbNone = 0,
+    mbOK = 1u << 0,
+    mbCancel = 1u << 1,
+    mbYes = 1u << 2,
+    mbNo = 1u << 3,
+};
+using MsgButtons = unsigned;
+
+struct OperatorMessage {
+    QString title;
+    QString text;
+    MsgKind kind = MsgKind::Information;
+    MsgButtons buttons = mbOK;
+    MsgButton defaultButton = mbOK;
+};
+
+class OperatorPort {
+public:
+    virtual ~OperatorPort() = default;
+
+    // Shows a modal message and returns the button the operator chose. Texts keep the "\n\r" and
+    // "\r" line breaks they are given; a view turns them into its own line breaks.
+    virtual MsgButton MessageDlg(const OperatorMessage& message) = 0;
+
+    // Main window caption.
+    virtual void SetCaption(const QString& caption) = 0;
+
+    // Whether the operator can click in the cue list (its group box is greyed out when no file is
+    // open).
+    virtual void SetCueListEnabled(bool enabled) = 0;
+
+    // Shorthands for the common shapes.
+    void ShowError(const QString& title, const QString& text) {
+        MessageDlg({title, text, MsgKind::Error, mbOK, mbOK});
+    }
+    void ShowInformation(const QString& title, const QString& text) {
+        MessageDlg({title, text, MsgKind::Information, mbOK, mbOK});
+    }
+};
+
+}  // namespace nv
