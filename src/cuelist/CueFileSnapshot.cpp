@@ -56,11 +56,12 @@ bool ReadCueFileSnapshot(const QString& path, CueFileSnapshot& s, QString& error
     s.table.Reset(count);
     s.names.assign(count, QString());
     s.missingFiles.clear();
+    CuePathResolver resolver(folder);
     for (int i = 0; i < count; ++i) {
         s.names[i] = records[i].name;
         FillCueRow(s.table, i, records[i], folder);
         const QString& f = s.table[CueCol::File][i];
-        if (NeedsFileCheck(s.table[CueCol::Kind][i], f) && !CueFileExists(f, folder))
+        if (NeedsFileCheck(s.table[CueCol::Kind][i], f) && !resolver.FileExists(f))
             s.missingFiles << QStringLiteral("cue %1: %2").arg(i + 1).arg(f);
     }
     return true;

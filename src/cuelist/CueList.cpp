@@ -85,8 +85,9 @@ void CueList::ReadCues(const QString& mCueFile) {
         NeedsMainVideo = NeedsSecondVideo = HasPowerCues = false;
 
         const std::vector<CueRecord> records = file_.ReadAll();
+        CuePathResolver resolver(CueFolder);
         for (int i = 0; i < count; ++i)
-            if (LoadRow(i, records[i]) == RowOutcome::StopLoading) break;
+            if (LoadRow(i, records[i], resolver) == RowOutcome::StopLoading) break;
     }
 
     for (auto* o : observers_) o->CueLoadFinished();
@@ -140,7 +141,7 @@ void CueList::LoadEmptyFile() {
     CueFileReady = true;
 }
 
-CueList::RowOutcome CueList::LoadRow(int i, const CueRecord& r) {
+CueList::RowOutcome CueList::LoadRow(int i, const CueRecord& r, CuePathResolver& resolver) {
     runtime_.CueDspProc[i] = CueDspProcKind::Balance;
     grid_.Cell(0, i).text = QString::number(i + 1);
     grid_.Cell(2, i).text = r.name;
@@ -169,7 +170,7 @@ CueList::RowOutcome CueList::LoadRow(int i, const CueRecord& r) {
         masterVolume_.SetPosition(r.masterLevel);
 
     const QString& file = table_[CueCol::File][i];
-    if (StopMissingCheck || !NeedsFileCheck(kind, file) || CueFileExists(file, CueFolder))
+    if (StopMissingCheck || !NeedsFileCheck(kind, file) || resolver.FileExists(file))
         return RowOutcome::Continue;
 
     const MsgButton answer = op_.MessageDlg(

@@ -17,6 +17,7 @@ namespace nv {
 
 class OperatorPort;
 class Fader;
+class CuePathResolver;
 
 // Other subsystems take part in a load: they switch off what must not see a half-loaded list and
 // start what the new list needs.
@@ -90,7 +91,7 @@ public:
 
 private:
     enum class RowOutcome { Continue, StopLoading };
-    RowOutcome LoadRow(int i, const CueRecord& r);
+    RowOutcome LoadRow(int i, const CueRecord& r, CuePathResolver& resolver);
     bool OpenAccepted(const QString& path, CueFile& candidate);
     void LoadEmptyFile();
 

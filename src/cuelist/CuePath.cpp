@@ -1,54 +1,112 @@
 #include "cuelist/CuePath.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QStringList>
 
 namespace nv {
-namespace {
 
-QString Joined(const QString& name, const QString& folder) {
+QString CuePathResolver::Joined(const QString& name) const {
     QString n = name;
     n.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (QDir::isAbsolutePath(n)) return QDir::cleanPath(n);
-    return QDir::cleanPath(QDir(folder).filePath(n));
+    if (n.startsWith(QLatin1Char('/'))) return n;
+    if (folder_.isEmpty()) return n;
+    if (folder_.endsWith(QLatin1Char('/'))) return folder_ + n;
+    return folder_ + QLatin1Char('/') + n;
 }
 
-// Walks the path from the root, matching each missing component case-insensitively.
-QString CaseInsensitiveMatch(const QString& path) {
+const CuePathResolver::Listing& CuePathResolver::ListingOf(const QString& dir) {
+    auto it = listings_.find(dir);
+    if (it != listings_.end()) return *it;
+    Listing listing;
+    const QByteArray encoded = QFile::encodeName(dir.isEmpty() ? QStringLiteral(".") : dir);
+    if (DIR* d = ::opendir(encoded.constData())) {
+        listing.readable = true;
+        while (const dirent* e = ::readdir(d)) {
+            const QByteArray raw(e->d_name);
+            if (raw == "." || raw == "..") continue;
+            Entry entry;
+            entry.name = QFile::decodeName(raw);
+            if (e->d_type == DT_REG) {
+                entry.isFile = true;
+            } else if (e->d_type == DT_DIR) {
+                entry.isDir = true;
+            } else if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
+                struct stat st {};
+                if (::stat((encoded + '/' + raw).constData(), &st) == 0) {
+                    entry.isFile = S_ISREG(st.st_mode);
+                    entry.isDir = S_ISDIR(st.st_mode);
+                }
+            }
+            listing.folded.insert(entry.name.toLower(), entry.name);
+            listing.exact.insert(entry.name, entry);
+        }
+        ::closedir(d);
+    }
+    return *listings_.insert(dir, std::move(listing));
+}
+
+const CuePathResolver::Entry* CuePathResolver::Find(const QString& dir, const QString& name) {
+    Listing& l = const_cast<Listing&>(ListingOf(dir));
+    if (!l.readable) {
+        // A folder we may pass through but not list: ask for the exact name only.
+        auto known = l.exact.constFind(name);
+        if (known != l.exact.constEnd()) return &*known;
+        const QString full = dir.isEmpty() ? name : dir + (dir.endsWith('/') ? "" : "/") + name;
+        struct stat st {};
+        if (::stat(QFile::encodeName(full).constData(), &st) != 0) return nullptr;
+        return &*l.exact.insert(name, Entry{name, S_ISDIR(st.st_mode), S_ISREG(st.st_mode)});
+    }
+    auto exact = l.exact.constFind(name);
+    if (exact != l.exact.constEnd()) return &*exact;
+    auto folded = l.folded.constFind(name.toLower());
+    if (folded == l.folded.constEnd()) return nullptr;
+    return &*l.exact.constFind(*folded);
+}
+
+QString CuePathResolver::Walk(const QString& path, bool& isFile) {
+    isFile = false;
+    const bool absolute = path.startsWith(QLatin1Char('/'));
     const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString current = path.startsWith(QLatin1Char('/')) ? QStringLiteral("/") : QString();
-    for (const QString& part : parts) {
-        const QString direct = current.isEmpty() ? part : QDir(current).filePath(part);
-        if (QFileInfo::exists(direct)) {
-            current = direct;
+    QString current = absolute ? QStringLiteral("/") : QString();
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        if (part == QLatin1String(".")) continue;
+        if (part == QLatin1String("..")) {
+            current = current.isEmpty() ? part : current + (current.endsWith('/') ? "" : "/") + part;
             continue;
         }
-        const QDir dir(current.isEmpty() ? QStringLiteral(".") : current);
-        QString found;
-        for (const QString& entry : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-            if (entry.compare(part, Qt::CaseInsensitive) == 0) {
-                found = entry;
-                break;
-            }
-        if (found.isEmpty()) return {};
-        current = dir.filePath(found);
+        const Entry* e = Find(current, part);
+        if (!e) return {};
+        const bool last = i == parts.size() - 1;
+        if (!last && !e->isDir) return {};
+        current = current.isEmpty() ? e->name : current + (current.endsWith('/') ? "" : "/") + e->name;
+        if (last) isFile = e->isFile;
     }
     return current;
 }
 
-}  // namespace
+QString CuePathResolver::Resolve(const QString& name) {
+    const QString joined = Joined(name);
+    bool isFile = false;
+    const QString found = Walk(joined, isFile);
+    return found.isEmpty() ? joined : found;
+}
+
+bool CuePathResolver::FileExists(const QString& name) {
+    if (name.isEmpty()) return false;
+    bool isFile = false;
+    return !Walk(Joined(name), isFile).isEmpty() && isFile;
+}
 
 QString ResolveCuePath(const QString& name, const QString& folder) {
-    const QString joined = Joined(name, folder);
-    if (QFileInfo::exists(joined)) return joined;
-    const QString matched = CaseInsensitiveMatch(joined);
-    return matched.isEmpty() ? joined : matched;
+    return CuePathResolver(folder).Resolve(name);
 }
 
 bool CueFileExists(const QString& name, const QString& folder) {
-    if (name.isEmpty()) return false;
-    const QFileInfo info(ResolveCuePath(name, folder));
-    return info.exists() && info.isFile();
+    return CuePathResolver(folder).FileExists(name);
 }
 
 }  // namespace nv

@@ -1,16 +1,53 @@
 #pragma once
 // File names inside cue records were often written on Windows: "\" separators, drive letters
-// and a file system that ignores case. These resolve such a name to a file on this machine.
+// and a file system that ignores case. CuePathResolver finds such a name on this machine.
+//
+// It reads each folder it needs once and answers from that listing afterwards, so checking the
+// files of a large show costs one directory read per folder rather than one stat per cue. The
+// listing is a snapshot: make a new resolver for each load.
+//
+// Threads: one resolver per thread.
+#include <QHash>
 #include <QString>
 
 namespace nv {
 
-// "\" becomes "/"; a relative name is taken against `folder`. When that file does not exist, each
-// path component is looked up without regard to case, so "Sounds\Intro.WAV" still finds
-// "sounds/intro.wav". Returns the resolved path, or the plain joined path when nothing matches.
-QString ResolveCuePath(const QString& name, const QString& folder);
+class CuePathResolver {
+public:
+    explicit CuePathResolver(QString folder) : folder_(std::move(folder)) {}
 
-// Whether ResolveCuePath finds an existing file.
+    // "\" becomes "/"; a relative name is taken against the folder. When that file does not
+    // exist, each component is looked up without regard to case, so "Sounds\Intro.WAV" finds
+    // "sounds/intro.wav". Returns the path found, or the plain joined path when nothing matches.
+    QString Resolve(const QString& name);
+
+    // Whether Resolve finds an existing regular file (or a link to one).
+    bool FileExists(const QString& name);
+
+private:
+    struct Entry {
+        QString name;
+        bool isDir = false;
+        bool isFile = false;
+    };
+    struct Listing {
+        bool readable = false;
+        QHash<QString, Entry> exact;
+        QHash<QString, QString> folded;  // lower-case name -> name on disk
+    };
+
+    QString Joined(const QString& name) const;
+    const Listing& ListingOf(const QString& dir);
+    // The entry for `name` in `dir`, exact or case-folded; nullptr when there is none.
+    const Entry* Find(const QString& dir, const QString& name);
+    QString Walk(const QString& path, bool& isFile);
+
+    QString folder_;
+    QHash<QString, Listing> listings_;
+};
+
+// One-off forms for callers that check a single name.
+QString ResolveCuePath(const QString& name, const QString& folder);
 bool CueFileExists(const QString& name, const QString& folder);
 
 }  // namespace nv

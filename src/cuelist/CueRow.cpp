@@ -5,11 +5,12 @@
 
 #include "cuelist/CueKind.h"
 #include "support/Conversions.h"
+#include "support/SmallText.h"
 
 namespace nv {
 namespace {
 
-QString Num(long long v) { return QString::number(v); }
+QString Num(long long v) { return NumberText(v); }
 QString Flag(bool b) { return b ? QStringLiteral("-1") : QStringLiteral("0"); }
 
 QString General5(double v) {
@@ -98,8 +99,9 @@ void FillCueRow(CueTable& t, int i, const CueRecord& r, const QString& cueFolder
 
 namespace nv {
 bool NeedsFileCheck(const QString& kind, const QString& file) {
-    static const QStringList kNotSound = {"3", "4", "5", "6", "7", "8", "9", "10"};
-    if (kNotSound.contains(kind)) return false;
+    const bool notSound = (kind.size() == 1 && kind.at(0) >= QLatin1Char('3') && kind.at(0) <= QLatin1Char('9')) ||
+                          kind == QLatin1String("10");
+    if (notSound) return false;
     return !IsNumber(file) && !file.contains(QLatin1String(".com"), Qt::CaseInsensitive);
 }
 }  // namespace nv

@@ -1,16 +1,21 @@
 #include "support/Conversions.h"
 
+#include "support/SmallText.h"
+
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace nv {
 namespace {
 
 // Strict number syntax: [sign] digits [. digits] [(e|E) [sign] digits], with at least one digit in
 // the mantissa. std::from_chars alone would also take "inf", "nan" and hex forms.
-bool IsDecimalSyntax(const std::string& s, bool allowFraction) {
+bool IsDecimalSyntax(std::string_view s, bool allowFraction) {
     std::size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     std::size_t digits = 0;
@@ -31,12 +36,36 @@ bool IsDecimalSyntax(const std::string& s, bool allowFraction) {
     return i == s.size();
 }
 
-std::string Trimmed(const QString& text) { return text.trimmed().toStdString(); }
+// The Latin-1 bytes of the trimmed text; a non-Latin-1 character becomes '?', which no number
+// contains. Short texts (every cell) stay on the stack.
+class LatinNumber {
+public:
+    explicit LatinNumber(const QString& text) {
+        QStringView v = QStringView(text).trimmed();
+        if (v.size() >= qsizetype(sizeof small_)) {
+            big_ = v.toLatin1().toStdString();
+            str_ = big_;
+            return;
+        }
+        for (qsizetype i = 0; i < v.size(); ++i) {
+            const char16_t c = v[i].unicode();
+            small_[i] = c < 0x100 ? static_cast<char>(c) : '?';
+        }
+        str_ = std::string_view(small_, v.size());
+    }
+    std::string_view view() const { return str_; }
+
+private:
+    char small_[64];
+    std::string big_;
+    std::string_view str_;
+};
 
 }  // namespace
 
 bool TryStrToInt(const QString& text, int& value) {
-    std::string s = Trimmed(text);
+    const LatinNumber t(text);
+    const std::string_view s = t.view();
     if (!IsDecimalSyntax(s, false)) return false;
     const char* first = s.data();
     if (*first == '+') ++first;
@@ -48,7 +77,8 @@ bool TryStrToInt(const QString& text, int& value) {
 }
 
 bool TryStrToFloat(const QString& text, double& value) {
-    std::string s = Trimmed(text);
+    const LatinNumber t(text);
+    const std::string_view s = t.view();
     if (!IsDecimalSyntax(s, true)) return false;
     const char* first = s.data();
     if (*first == '+') ++first;
@@ -86,10 +116,15 @@ bool FormatGeneral(double value, int precision, QString& out) {
         out = QStringLiteral("0");
         return true;
     }
+    // Whole numbers that fit the precision are the common case (levels, seconds, line numbers).
+    if (std::fabs(value) < 1e5 && value == std::trunc(value) && precision >= 5) {
+        out = NumberText(static_cast<long long>(value));
+        return true;
+    }
     // Round to the wanted significant digits first: the rounded exponent decides the notation.
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*e", precision - 1, value);
-    std::string sci(buf);
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, precision - 1);
+    std::string sci(buf, res.ptr);
     const auto ePos = sci.find('e');
     const int exponent = std::stoi(sci.substr(ePos + 1));
     std::string mantissa = sci.substr(0, ePos);

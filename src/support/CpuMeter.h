@@ -12,7 +12,7 @@
 namespace nv {
 
 class CpuMeter {
-public:
+  public:
     explicit CpuMeter(QString procRoot = QStringLiteral("/proc"));
 
     // A process seen for the first time counts with all the CPU time it used since it started, set
@@ -20,7 +20,7 @@ public:
     // process whose figures cannot be read contributes 0.
     double TotalCpuPercent();
 
-private:
+  private:
     struct Sample {
         unsigned long long startTime = 0;  // tells a reused process id from the process seen before
         unsigned long long processTime = 0;

@@ -25,10 +25,13 @@ void SetApplicationTerminating(bool terminating) {
     if (!terminating) return;
     std::lock_guard lock(gLoopsMutex);
     // Queued, so that a loop of another thread is ended by its own thread.
-    for (QEventLoop* loop : gLoops) QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
+    for (QEventLoop* loop : gLoops)
+        QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
 }
 
-bool ApplicationTerminating() { return gTerminating.load() || QCoreApplication::closingDown(); }
+bool ApplicationTerminating() {
+    return gTerminating.load() || QCoreApplication::closingDown();
+}
 
 void Delay(int ms) {
     if (ms <= 0 || ApplicationTerminating()) return;

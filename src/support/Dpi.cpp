@@ -11,7 +11,9 @@ void SetScreenDpi(int dpi) {
     if (dpi > 0) gScreenDpi.store(dpi, std::memory_order_relaxed);
 }
 
-int ScreenDpi() { return gScreenDpi.load(std::memory_order_relaxed); }
+int ScreenDpi() {
+    return gScreenDpi.load(std::memory_order_relaxed);
+}
 
 int ScaleForDPI(int n, int dpi) {
     const long long product = static_cast<long long>(n) * dpi;

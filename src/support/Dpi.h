@@ -11,6 +11,8 @@ int ScreenDpi();
 
 // n × dpi / 96 with a 64-bit product, rounded to the nearest integer, halves away from zero.
 int ScaleForDPI(int n, int dpi);
-inline int ScaleForDPI(int n) { return ScaleForDPI(n, ScreenDpi()); }
+inline int ScaleForDPI(int n) {
+    return ScaleForDPI(n, ScreenDpi());
+}
 
 }  // namespace nv

@@ -39,13 +39,20 @@ namespace {
 
 int NiceOffset(TimerThreadPriority p) {
     switch (p) {
-        case TimerThreadPriority::Idle: return 19;
-        case TimerThreadPriority::Lowest: return 10;
-        case TimerThreadPriority::Lower: return 5;
-        case TimerThreadPriority::Normal: return 0;
-        case TimerThreadPriority::Higher: return -5;
-        case TimerThreadPriority::Highest: return -10;
-        case TimerThreadPriority::TimeCritical: return -15;
+        case TimerThreadPriority::Idle:
+            return 19;
+        case TimerThreadPriority::Lowest:
+            return 10;
+        case TimerThreadPriority::Lower:
+            return 5;
+        case TimerThreadPriority::Normal:
+            return 0;
+        case TimerThreadPriority::Higher:
+            return -5;
+        case TimerThreadPriority::Highest:
+            return -10;
+        case TimerThreadPriority::TimeCritical:
+            return -15;
     }
     return 0;
 }
@@ -61,7 +68,7 @@ int CurrentThreadNice() {
 void ApplyNice(pid_t tid, int baseNice, TimerThreadPriority priority) {
     if (tid == 0) return;
     const int nice = std::clamp(baseNice + NiceOffset(priority), -20, 19);
-    setpriority(PRIO_PROCESS, 0, nice);
+    setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice);
 }
 
 }  // namespace
@@ -155,10 +162,10 @@ void TSVATimer::Deliver(const std::shared_ptr<State>& state, unsigned long long 
 }
 
 void TSVATimer::Run(std::shared_ptr<State> state) {
-    pthread_setname_np(pthread_self(), "TSVATimer");
     State& s = *state;
     std::unique_lock lock(s.mutex);
     s.tid = gettid();
+    pthread_setname_np(pthread_self(), "TSVATimer");
     ApplyNice(s.tid, s.baseNice, s.priority);
 
     while (!s.quit) {

@@ -23,7 +23,7 @@ namespace nv {
 enum class TimerThreadPriority { Idle, Lowest, Lower, Normal, Higher, Highest, TimeCritical };
 
 class TSVATimer : public QObject {
-public:
+  public:
     explicit TSVATimer(QObject* owner = nullptr);
     ~TSVATimer() override;
 
@@ -48,7 +48,7 @@ public:
     // swallowed and the timer goes on.
     std::function<void(TSVATimer&)> OnTimer;
 
-private:
+  private:
     struct State;
 
     void Fire();

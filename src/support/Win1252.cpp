@@ -1,5 +1,7 @@
 #include "support/Win1252.h"
 
+#include "support/SmallText.h"
+
 #include <QList>
 #include <array>
 
@@ -22,11 +24,16 @@ char EncodeChar(char32_t c) {
 }  // namespace
 
 QString FromAnsi(const char* bytes, qsizetype length) {
-    QString out;
-    out.reserve(length);
+    // Cue files hold hundreds of thousands of short strings: one-character flags are shared,
+    // the rest built in place.
+    if (length == 0) return {};
+    if (length == 1 && (static_cast<unsigned char>(bytes[0]) < 0x80 || static_cast<unsigned char>(bytes[0]) >= 0xA0))
+        return CharText(static_cast<unsigned char>(bytes[0]));
+    QString out(length, Qt::Uninitialized);
+    QChar* d = out.data();
     for (qsizetype i = 0; i < length; ++i) {
         const auto b = static_cast<unsigned char>(bytes[i]);
-        out.append(QChar(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char16_t(b)));
+        d[i] = QChar(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char16_t(b));
     }
     return out;
 }

@@ -1,5 +1,3 @@
-#include "support/Conversions.h"
-
 #include <gtest/gtest.h>
 
 #include <QLocale>
@@ -7,6 +5,8 @@
 #include <cmath>
 #include <limits>
 #include <string>
+
+#include "support/Conversions.h"
 
 namespace nv {
 namespace {
@@ -17,9 +17,17 @@ TEST(ConversionsTest, StrToIntSafeGivesZeroForAnythingButAWholeNumber) {
         int expected;
     };
     const Case cases[] = {
-        {"", 0},          {"abc", 0},         {"1.5", 0},       {"5", 5},
-        {"-12", -12},     {"+7", 7},          {" 42 ", 42},     {"1e3", 0},
-        {"12abc", 0},     {"-", 0},           {"2147483647", 2147483647},
+        {"", 0},
+        {"abc", 0},
+        {"1.5", 0},
+        {"5", 5},
+        {"-12", -12},
+        {"+7", 7},
+        {" 42 ", 42},
+        {"1e3", 0},
+        {"12abc", 0},
+        {"-", 0},
+        {"2147483647", 2147483647},
         {"2147483648", 0},  // out of range
         {"-2147483648", std::numeric_limits<int>::min()},
     };
@@ -36,11 +44,11 @@ TEST(ConversionsTest, StrToFloatSafeAndIsNumberAcceptOnlyDecimalNumbers) {
         double value;
     };
     const Case cases[] = {
-        {"5", true, 5},          {"2.25", true, 2.25},    {"-0.5", true, -0.5}, {".5", true, 0.5},
-        {"3e4", true, 30000},    {"1.5E-2", true, 0.015}, {"S5", false, 0},     {"", false, 0},
-        {"1,5", false, 0},       {"nan", false, 0},       {"inf", false, 0},    {"0x10", false, 0},
+        {"5", true, 5},       {"2.25", true, 2.25},    {"-0.5", true, -0.5}, {".5", true, 0.5},
+        {"3e4", true, 30000}, {"1.5E-2", true, 0.015}, {"S5", false, 0},     {"", false, 0},
+        {"1,5", false, 0},    {"nan", false, 0},       {"inf", false, 0},    {"0x10", false, 0},
         {"1e999", false, 0},  // not finite
-        {".", false, 0},         {"5.", true, 5},
+        {".", false, 0},      {"5.", true, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -73,10 +81,11 @@ TEST(ConversionsTest, FormatGeneralKeepsFiveSignificantDigits) {
         const char* expected;
     };
     const Case cases[] = {
-        {12.5, "12.5"},       {0, "0"},           {100000, "1E5"},      {99999, "99999"},
-        {0.000001, "1E-6"},   {1.23456, "1.2346"}, {-1.23456, "-1.2346"}, {0.0001, "0.0001"},
-        {99999.5, "1E5"},     // rounding carries into a sixth digit
-        {0.5, "0.5"},         {1e20, "1E20"},     {1.5e-7, "1.5E-7"},   {-250, "-250"},
+        {12.5, "12.5"},        {0, "0"},           {100000, "1E5"},
+        {99999, "99999"},      {0.000001, "1E-6"}, {1.23456, "1.2346"},
+        {-1.23456, "-1.2346"}, {0.0001, "0.0001"}, {99999.5, "1E5"},  // rounding carries into a sixth digit
+        {0.5, "0.5"},          {1e20, "1E20"},     {1.5e-7, "1.5E-7"},
+        {-250, "-250"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
@@ -87,8 +96,8 @@ TEST(ConversionsTest, FormatGeneralKeepsFiveSignificantDigits) {
 }
 
 TEST(ConversionsTest, FormatGeneralRefusesValuesWithoutAText) {
-    for (const double v : {std::nan(""), std::numeric_limits<double>::infinity(),
-                           -std::numeric_limits<double>::infinity()}) {
+    for (const double v :
+         {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
         QString text = QStringLiteral("unchanged");
         EXPECT_FALSE(FormatGeneral(v, 5, text));
         EXPECT_EQ(text, QStringLiteral("unchanged"));

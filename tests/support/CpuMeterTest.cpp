@@ -1,18 +1,17 @@
-#include "support/CpuMeter.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <chrono>
 
 #include "TempDir.h"
+#include "support/CpuMeter.h"
 
 namespace nv {
 namespace {
 
 // A small proc tree: "stat" with the machine's "cpu" line and one "<pid>/stat" per process.
 class FakeProc {
-public:
+  public:
     QString root() const { return dir_.path(); }
 
     // The eight counted fields plus two guest fields, which are part of user and nice already.
@@ -34,9 +33,11 @@ public:
         dir_.write(QString::number(pid) + QStringLiteral("/stat"), line);
     }
 
-    void RemoveProcess(int pid) { QDir(root() + QLatin1Char('/') + QString::number(pid)).removeRecursively(); }
+    void RemoveProcess(int pid) {
+        QDir(root() + QLatin1Char('/') + QString::number(pid)).removeRecursively();
+    }
 
-private:
+  private:
     test::TempDir dir_;
 };
 
@@ -79,9 +80,9 @@ TEST(CpuMeterTest, AVanishedProcessIsForgottenAndAReusedIdStartsAfresh) {
     EXPECT_DOUBLE_EQ(meter.TotalCpuPercent(), 1.0);
 
     // Same id, another process (a later start time): its own time only, not a delta.
-    proc.SetSystem(900, 350, 1350);         // 2600 in all, +200
-    proc.SetProcess(100, 13, 13, 5000);     // 26 of 2600
-    proc.SetProcess(200, 32, 12);           // +20 of 200
+    proc.SetSystem(900, 350, 1350);      // 2600 in all, +200
+    proc.SetProcess(100, 13, 13, 5000);  // 26 of 2600
+    proc.SetProcess(200, 32, 12);        // +20 of 200
     EXPECT_DOUBLE_EQ(meter.TotalCpuPercent(), 11.0);
 }
 

@@ -1,5 +1,3 @@
-#include "support/Delay.h"
-
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -7,12 +5,13 @@
 #include <QTimer>
 
 #include "QtAppFixture.h"
+#include "support/Delay.h"
 
 namespace nv {
 namespace {
 
 class DelayTest : public test::QtAppTest {
-protected:
+  protected:
     void TearDown() override {
         SetApplicationTerminating(false);
         QtAppTest::TearDown();
@@ -30,7 +29,8 @@ TEST_F(DelayTest, WaitsAboutTheTimeWhileServingEvents) {
     bool timerRan = false;
     bool queuedCallRan = false;
     QTimer::singleShot(20, [&] { timerRan = true; });
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [&] { queuedCallRan = true; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { queuedCallRan = true; }, Qt::QueuedConnection);
     const qint64 elapsed = TimedDelay(100);
     EXPECT_GE(elapsed, 95);
     EXPECT_LT(elapsed, 1500);

@@ -14,7 +14,8 @@ namespace {
 // Bytes that differ from block to block, so a repeated or skipped block shows.
 QByteArray Pattern(qsizetype size) {
     QByteArray bytes(size, '\0');
-    for (qsizetype i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 4099) & 0xFF);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 4099) & 0xFF);
     return bytes;
 }
 
@@ -65,15 +66,21 @@ TEST(SplitAnsiTest, SplitsAtEverySeparator) {
     };
     const Case cases[] = {
         {"a,b,c", ',', {"a", "b", "c"}},
-        {"a,b,", ',', {"a", "b"}},          // no empty last piece
-        {"a,,b", ',', {"a", "", "b"}},      // empty pieces inside are kept
+        {"a,b,", ',', {"a", "b"}},      // no empty last piece
+        {"a,,b", ',', {"a", "", "b"}},  // empty pieces inside are kept
         {",a", ',', {"", "a"}},
         {",", ',', {""}},
         {"", ',', {}},
         {"abc", ',', {"abc"}},
-        {"1\x1e" "2\x1e", '\x1e', {"1", "2"}},
+        {"1\x1e"
+         "2\x1e",
+         '\x1e',
+         {"1", "2"}},
         {"\xe9t\xe9|\x80", '|', {"\xe9t\xe9", "\x80"}},  // 8-bit bytes pass through
-        {"a\xa0" "b", '\xa0', {"a", "b"}},              // and can be the separator
+        {"a\xa0"
+         "b",
+         '\xa0',
+         {"a", "b"}},  // and can be the separator
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -86,11 +93,10 @@ TEST(ScaleForDPITest, MultipliesThenDividesRoundingToNearest) {
         int n, dpi, expected;
     };
     const Case cases[] = {
-        {10, 96, 10},   {10, 144, 15},  {3, 120, 4},   // 3.75
-        {1, 144, 2},    {-1, 144, -2},  // halves away from zero
-        {7, 72, 5},     // 5.25
-        {0, 192, 0},    {100, 120, 125},
-        {50000000, 192, 100000000},  // the product needs more than 32 bits
+        {10, 96, 10}, {10, 144, 15},   {3, 120, 4},                 // 3.75
+        {1, 144, 2},  {-1, 144, -2},                                // halves away from zero
+        {7, 72, 5},                                                 // 5.25
+        {0, 192, 0},  {100, 120, 125}, {50000000, 192, 100000000},  // the product needs more than 32 bits
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.n << " at " << c.dpi);

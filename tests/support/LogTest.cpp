@@ -1,5 +1,3 @@
-#include "support/Log.h"
-
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -7,13 +5,14 @@
 #include <QRegularExpression>
 
 #include "TempDir.h"
+#include "support/Log.h"
 
 namespace nv {
 namespace {
 
 // The log goes to the current directory, so each test runs in a folder of its own.
 class LogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         previousDir_ = QDir::currentPath();
         previousLevel_ = LogLevel();
@@ -27,7 +26,7 @@ protected:
 
     test::TempDir dir_;
 
-private:
+  private:
     QString previousDir_;
     int previousLevel_ = 0;
 };
@@ -36,10 +35,10 @@ TEST_F(LogTest, AppendsTimeStampedCrLfLinesInWindows1252) {
     dir_.write(QStringLiteral("LogFile.txt"), "earlier line\r\n");
     Log(QStringLiteral("Main loaded."));
     Log(QStringLiteral("Cue 5 \u2013 Caf\u00E9"));
-    const QRegularExpression shape(QStringLiteral(
-        "^earlier line\\r\\n"
-        "\\d\\d:[0-5]\\d:[0-5]\\d\\.\\d{3} - Main loaded\\.\\r\\n"
-        "\\d\\d:[0-5]\\d:[0-5]\\d\\.\\d{3} - Cue 5 \\x{96} Caf\\x{E9}\\r\\n$"));
+    const QRegularExpression shape(
+        QStringLiteral("^earlier line\\r\\n"
+                       "\\d\\d:[0-5]\\d:[0-5]\\d\\.\\d{3} - Main loaded\\.\\r\\n"
+                       "\\d\\d:[0-5]\\d:[0-5]\\d\\.\\d{3} - Cue 5 \\x{96} Caf\\x{E9}\\r\\n$"));
     EXPECT_TRUE(shape.match(QString::fromLatin1(LogText())).hasMatch()) << LogText().toStdString();
 }
 

@@ -13,7 +13,7 @@
 namespace nv::test {
 
 class QtAppTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         if (!QCoreApplication::instance()) app_ = std::make_unique<QCoreApplication>(argc_, argv_);
     }
@@ -30,11 +30,12 @@ protected:
     static bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
         QElapsedTimer clock;
         clock.start();
-        while (!done() && clock.elapsed() < timeoutMs) PumpFor(5);
+        while (!done() && clock.elapsed() < timeoutMs)
+            PumpFor(5);
         return done();
     }
 
-private:
+  private:
     inline static int argc_ = 1;
     inline static char name_[] = "nv_support_tests";
     inline static char* argv_[] = {name_, nullptr};

@@ -1,5 +1,3 @@
-#include "support/TSVATimer.h"
-
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "QtAppFixture.h"
+#include "support/TSVATimer.h"
 
 namespace nv {
 namespace {
@@ -22,7 +21,9 @@ namespace {
 using test::QtAppTest;
 
 // Blocks the test (owner) thread without processing events, so that a tick gets posted and waits.
-void BlockOwnerThread(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void BlockOwnerThread(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // Kernel thread ids of this process whose name is `name`.
 std::vector<QString> ThreadsNamed(const QString& name) {
@@ -58,8 +59,10 @@ TEST_F(TSVATimerTest, TicksArriveOnTheOwnerThreadWithTheTimerAsSender) {
     timer.SetInterval(20);
     timer.SetEnabled(true);
     ASSERT_TRUE(PumpUntil([&] { return threads.size() >= 5; }, 5000));
-    for (QThread* t : threads) EXPECT_EQ(t, QThread::currentThread());
-    for (TSVATimer* s : senders) EXPECT_EQ(s, &timer);
+    for (QThread* t : threads)
+        EXPECT_EQ(t, QThread::currentThread());
+    for (TSVATimer* s : senders)
+        EXPECT_EQ(s, &timer);
 }
 
 // The first tick after enabling, when something is done to the running timer 300 ms in. The
@@ -187,6 +190,29 @@ TEST_F(TSVATimerTest, NoTickRunsAfterDisabling) {
     }
 }
 
+// While the owner thread is held up, the tick due then waits; afterwards it and one late tick for
+// all the missed periods arrive, and the next one comes a full period later.
+TEST_F(TSVATimerTest, ABusyOwnerThreadGetsOneLateTickNotABurst) {
+    TSVATimer timer;
+    QElapsedTimer clock;
+    std::vector<qint64> tickTimes;
+    timer.OnTimer = [&](TSVATimer&) { tickTimes.push_back(clock.elapsed()); };
+    timer.SetInterval(50);
+    clock.start();
+    timer.SetEnabled(true);
+    ASSERT_TRUE(PumpUntil([&] { return !tickTimes.empty(); }, 5000));
+    BlockOwnerThread(600);
+    const qint64 unblocked = clock.elapsed();
+    PumpFor(400);
+    const auto soonAfter = std::count_if(tickTimes.begin(), tickTimes.end(),
+                                         [&](qint64 t) { return t >= unblocked && t < unblocked + 45; });
+    const auto later =
+        std::count_if(tickTimes.begin(), tickTimes.end(), [&](qint64 t) { return t >= unblocked + 45; });
+    EXPECT_GE(soonAfter, 1);
+    EXPECT_LE(soonAfter, 2);  // a burst would bring about a dozen
+    EXPECT_GE(later, 2);
+}
+
 TEST_F(TSVATimerTest, AZeroIntervalGivesNoTicksUntilItIsSet) {
     TSVATimer timer;
     int ticks = 0;
@@ -237,6 +263,7 @@ TEST_F(TSVATimerTest, ThreadPriorityLowersTheWorkerAndNotTheOwner) {
     const int ownerNice = getpriority(PRIO_PROCESS, 0);
     ASSERT_EQ(errno, 0);
     TSVATimer timer;
+    ASSERT_TRUE(PumpUntil([] { return ThreadsNamed(QStringLiteral("TSVATimer")).size() == 1; }, 5000));
     timer.SetThreadPriority(TimerThreadPriority::Lower);
     const int wanted = std::min(ownerNice + 5, 19);
     EXPECT_TRUE(PumpUntil(

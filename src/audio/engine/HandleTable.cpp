@@ -52,10 +52,10 @@ Object* HandleTable::Find(DWORD handle, Kind kind) const {
     return (o && o->kind == kind) ? o : nullptr;
 }
 
-std::vector<Object*> HandleTable::All() const {
-    std::vector<Object*> out;
+std::vector<DWORD> HandleTable::All() const {
+    std::vector<DWORD> out;
     for (DWORD i = 1; i < kSlots; ++i)
-        if (Object* o = slots_[i].object.load()) out.push_back(o);
+        if (const DWORD h = slots_[i].handle.load()) out.push_back(h);
     return out;
 }
 

@@ -28,8 +28,8 @@ public:
         return static_cast<T*>(Find(handle, kind));
     }
     std::size_t Count() const { return kSlots - 1 - free_.size(); }
-    // Every live object, for tear-down.
-    std::vector<Object*> All() const;
+    // Every live handle, for tear-down.
+    std::vector<DWORD> All() const;
 
 private:
     struct Slot {

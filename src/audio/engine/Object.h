@@ -4,7 +4,7 @@
 
 namespace audio {
 
-enum class Kind : DWORD { Stream = 1, Sync = 2, Dsp = 3, Fx = 4 };
+enum class Kind : DWORD { Stream = 1, Sync = 2, Dsp = 3, Fx = 4, Internal = 15 };
 
 class Object {
 public:
