@@ -17,7 +17,7 @@
 namespace {
 
 class SilentOperator : public nv::OperatorPort {
-public:
+  public:
     nv::MsgButton MessageDlg(const nv::OperatorMessage& m) override {
         ++messages;
         return m.defaultButton;
@@ -80,7 +80,8 @@ int main(int argc, char** argv) {
         cues.ReadCues(path);
         load.push_back(t.nsecsElapsed() / 1e6);
         if (cues.Table().RowCount() != kCues || op.messages != 0) {
-            std::fprintf(stderr, "load went wrong: %d rows, %d messages\n", cues.Table().RowCount(), op.messages);
+            std::fprintf(stderr, "load went wrong: %d rows, %d messages\n", cues.Table().RowCount(),
+                         op.messages);
             return 1;
         }
     }

@@ -18,7 +18,9 @@ QString Quoted(const QString& text) {
     return QLatin1Char('"') + t + QLatin1Char('"');
 }
 
-QString YesNo(bool b) { return b ? QStringLiteral("Yes") : QStringLiteral("No"); }
+QString YesNo(bool b) {
+    return b ? QStringLiteral("Yes") : QStringLiteral("No");
+}
 
 QString Lookup(const QString& key, std::initializer_list<std::pair<const char*, const char*>> table) {
     for (const auto& [k, v] : table)
@@ -30,20 +32,28 @@ QString Lookup(const QString& key, std::initializer_list<std::pair<const char*, 
 
 QByteArray CsvExportText(const CueTable& t, const std::vector<QString>& names) {
     using namespace CueCol;
-    QByteArray out = "Cue Name, Cue Sound File, SVR, SVL, EVR, EVL, Cross, Loop, EQ1, EQ2, EQ3, EQ4, EQ5, RB1, "
-                     "RB2, Fade, A-Fade, Type, Advance, A-Play, Spkrs, F key, Output, DMX\r\n";
+    QByteArray out =
+        "Cue Name, Cue Sound File, SVR, SVL, EVR, EVL, Cross, Loop, EQ1, EQ2, EQ3, EQ4, EQ5, RB1, "
+        "RB2, Fade, A-Fade, Type, Advance, A-Play, Spkrs, F key, Output, DMX\r\n";
     for (int i = 0; i < t.RowCount(); ++i) {
         const int autoFade = StrToIntSafe(t[AutoFade][i]);
         QStringList f;
         f << Quoted(i < int(names.size()) ? names[i] : QString()) << Quoted(t[File][i]) << t[StartLeft][i]
           << t[StartRight][i] << t[EndLeft][i] << t[EndRight][i] << t[MixTime][i]
           << YesNo(t[LoopMode][i] != QLatin1String("0"));
-        for (int c = Eq1; c <= Reverb2; ++c) f << t[c][i];
+        for (int c = Eq1; c <= Reverb2; ++c)
+            f << t[c][i];
         f << QString::number(std::abs(static_cast<long long>(autoFade))) << YesNo(autoFade < 0)
-          << Lookup(t[Kind][i], {{"0", "Norm"}, {"1", "Bkgd"}, {"2", "Inde"}, {"3", "DVD"}, {"4", "Video"},
-                                 {"5", "Scnd V"}, {"8", "Net Video"}})
-          << Lookup(t[AutoAdvance][i],
-                    {{"0", "None"}, {"1", "End"}, {"2", "Start"}, {"3", "Fade"}, {"4", "Pause"}, {"5", "Load"}})
+          << Lookup(t[Kind][i], {{"0", "Norm"},
+                                 {"1", "Bkgd"},
+                                 {"2", "Inde"},
+                                 {"3", "DVD"},
+                                 {"4", "Video"},
+                                 {"5", "Scnd V"},
+                                 {"8", "Net Video"}})
+          << Lookup(
+                 t[AutoAdvance][i],
+                 {{"0", "None"}, {"1", "End"}, {"2", "Start"}, {"3", "Fade"}, {"4", "Pause"}, {"5", "Load"}})
           << YesNo(t[AutoPlay][i] != QLatin1String("0"))
           << Lookup(t[Speakers][i], {{"0", "All"}, {"1", "Front"}, {"2", "Rear"}, {"3", "Center"}})
           << HotKeyLabel(StrToIntSafe(t[HotKey][i])) << t[Device][i];

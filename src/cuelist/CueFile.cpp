@@ -37,7 +37,8 @@ std::vector<CueRecord> CueFile::ReadAll() {
     if (all.size() != qint64(n) * kCueRecordSize)
         throw CueFileError("Read error on cue file: " + file_.errorString().toStdString());
     const auto* p = reinterpret_cast<const unsigned char*>(all.constData());
-    for (int k = 0; k < n; ++k) out.push_back(DecodeCueRecord(p + qint64(k) * kCueRecordSize));
+    for (int k = 0; k < n; ++k)
+        out.push_back(DecodeCueRecord(p + qint64(k) * kCueRecordSize));
     return out;
 }
 

@@ -16,12 +16,12 @@ namespace nv {
 // An I/O failure of a record read or write. It aborts the command in progress and reaches the
 // application's error handler, which backs up the cue file before reporting it.
 class CueFileError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class CueFile {
-public:
+  public:
     CueFile() = default;
     CueFile(const CueFile&) = delete;
     CueFile& operator=(const CueFile&) = delete;
@@ -49,7 +49,7 @@ public:
     void Truncate(int count);
     void Flush();
 
-private:
+  private:
     QFile file_;
 };
 

@@ -21,12 +21,14 @@ bool ReadCueFileSnapshot(const QString& path, CueFileSnapshot& s, QString& error
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Could not read the Cue file ") + path + QStringLiteral(": ") + file.errorString();
+        error =
+            QStringLiteral("Could not read the Cue file ") + path + QStringLiteral(": ") + file.errorString();
         return false;
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        error = QStringLiteral("Could not read the Cue file ") + path + QStringLiteral(": ") + file.errorString();
+        error =
+            QStringLiteral("Could not read the Cue file ") + path + QStringLiteral(": ") + file.errorString();
         return false;
     }
     if (bytes.isEmpty()) {

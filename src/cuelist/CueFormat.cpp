@@ -1,8 +1,8 @@
 #include "cuelist/CueFormat.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDir>
 #include <QTemporaryFile>
 
 #include "support/Conversions.h"
@@ -31,7 +31,8 @@ std::vector<CueRecord> DecodeLegacyCueFile(const QByteArray& bytes) {
     const qsizetype n = bytes.size() / kLegacyCueRecordSize;
     out.reserve(n);
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    for (qsizetype k = 0; k < n; ++k) out.push_back(DecodeLegacyCueRecord(p + k * kLegacyCueRecordSize));
+    for (qsizetype k = 0; k < n; ++k)
+        out.push_back(DecodeLegacyCueRecord(p + k * kLegacyCueRecordSize));
     return out;
 }
 

@@ -28,12 +28,12 @@ struct GridMetrics {
     int listHeight = 0;
     int scrollBarWidth = 17;
     int defaultRowHeight = 24;
-    int lineNumberWidth = 0;            // width of "8888" in the list font
-    std::array<int, 3> timeColumns{};   // widths of columns 3, 4 and 5
+    int lineNumberWidth = 0;           // width of "8888" in the list font
+    std::array<int, 3> timeColumns{};  // widths of columns 3, 4 and 5
 };
 
 class CueGrid {
-public:
+  public:
     int RowCount() const { return static_cast<int>(rows_.size()); }
     GridCell& Cell(int col, int row) { return rows_[row][col]; }
     const GridCell& Cell(int col, int row) const { return rows_[row][col]; }
@@ -47,13 +47,13 @@ public:
 
     // While held, per-cell notifications are dropped and one reset is sent at the end.
     class Batch {
-    public:
+      public:
         explicit Batch(CueGrid& g) : g_(g) { ++g_.batchDepth_; }
         ~Batch() {
             if (--g_.batchDepth_ == 0 && g_.onReset) g_.onReset();
         }
 
-    private:
+      private:
         CueGrid& g_;
     };
 
@@ -67,7 +67,7 @@ public:
     std::function<void()> onReset;
     std::function<void(int col, int row)> onCellChanged;
 
-private:
+  private:
     std::vector<std::array<GridCell, kGridColumns>> rows_;
     int batchDepth_ = 0;
 };

@@ -8,10 +8,14 @@ struct KindInfo {
     std::uint32_t strip;
 };
 constexpr KindInfo kKinds[] = {
-    {"2", "Sound", 0x0000FF},           {"3", "DMX Command", 0x008080},
-    {"4", "Video", 0x800080},           {"5", "Secondary Video", 0xB000B0},
-    {"6", "Midi Output", 0xCCCC00},     {"7", "NV Lighting Cue", 0xEAC750},
-    {"8", "Network Video", 0xBA75FF},   {"9", "OSC Command", 0x00FFFF},
+    {"2", "Sound", 0x0000FF},
+    {"3", "DMX Command", 0x008080},
+    {"4", "Video", 0x800080},
+    {"5", "Secondary Video", 0xB000B0},
+    {"6", "Midi Output", 0xCCCC00},
+    {"7", "NV Lighting Cue", 0xEAC750},
+    {"8", "Network Video", 0xBA75FF},
+    {"9", "OSC Command", 0x00FFFF},
     {"10", "Mixer Mute & Control", 0xFF8080},
 };
 constexpr std::uint32_t kControlCueOrange = 0xF97600;

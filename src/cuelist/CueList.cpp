@@ -35,12 +35,14 @@ void CueList::ReadCues(const QString& mCueFile) {
     if (Reading) return;
     ReadingGuard guard(Reading);
 
-    for (auto* o : observers_) o->CueLoadStarting();
+    for (auto* o : observers_)
+        o->CueLoadStarting();
 
     const QFileInfo info(mCueFile);
     if (!info.exists() || info.isDir()) {
-        op_.ShowError(kLoadError,
-                      QStringLiteral("Could not find the Cue file. Please use the menu option to locate your file."));
+        op_.ShowError(
+            kLoadError,
+            QStringLiteral("Could not find the Cue file. Please use the menu option to locate your file."));
         CueFileName.clear();
         UpdateCaption();
         CueFileReady = true;
@@ -58,7 +60,8 @@ void CueList::ReadCues(const QString& mCueFile) {
     file_.Close();
     FirstSelectionStopsAll = true;
     op_.SetCueListEnabled(true);
-    for (auto* o : observers_) o->CueFileOpening();
+    for (auto* o : observers_)
+        o->CueFileOpening();
     StopMissingCheck = false;
     CueFileName = info.absoluteFilePath();
     CueFolder = info.absolutePath() + QLatin1Char('/');
@@ -90,15 +93,16 @@ void CueList::ReadCues(const QString& mCueFile) {
             if (LoadRow(i, records[i], resolver) == RowOutcome::StopLoading) break;
     }
 
-    for (auto* o : observers_) o->CueLoadFinished();
+    for (auto* o : observers_)
+        o->CueLoadFinished();
     CueFileReady = true;
     UpdateCaption();
 }
 
 bool CueList::OpenAccepted(const QString& path, CueFile& candidate) {
     if (!candidate.Open(path)) {
-        op_.ShowError(kLoadError, QStringLiteral("Could not open the Cue file:\n\r") + path + QStringLiteral("\n\r") +
-                                      candidate.ErrorString());
+        op_.ShowError(kLoadError, QStringLiteral("Could not open the Cue file:\n\r") + path +
+                                      QStringLiteral("\n\r") + candidate.ErrorString());
         return false;
     }
     const qint64 size = candidate.SizeInBytes();
@@ -110,8 +114,10 @@ bool CueList::OpenAccepted(const QString& path, CueFile& candidate) {
             return true;
         case CueFormat::Rejected:
             candidate.Close();
-            op_.ShowError(QStringLiteral("Norvane file mismatch"),
-                          QStringLiteral("Cue file appears to be from an earlier version. Please import it before use."));
+            op_.ShowError(
+                QStringLiteral("Norvane file mismatch"),
+                QStringLiteral(
+                    "Cue file appears to be from an earlier version. Please import it before use."));
             return false;
         case CueFormat::Legacy380: {
             candidate.Close();
@@ -132,8 +138,9 @@ void CueList::LoadEmptyFile() {
     runtime_.Reset(0);
     LastRow = 0;
     file_.Close();
-    op_.ShowError(kLoadError, QStringLiteral("The Cue file has no cues! It will now be deleted to enable proper "
-                                             "creation with at least one cue."));
+    op_.ShowError(kLoadError,
+                  QStringLiteral("The Cue file has no cues! It will now be deleted to enable proper "
+                                 "creation with at least one cue."));
     // Only a file without a single byte gets here; anything with content was rejected above.
     QFile::remove(CueFileName);
     CueFileName.clear();
@@ -173,12 +180,12 @@ CueList::RowOutcome CueList::LoadRow(int i, const CueRecord& r, CuePathResolver&
     if (StopMissingCheck || !NeedsFileCheck(kind, file) || resolver.FileExists(file))
         return RowOutcome::Continue;
 
-    const MsgButton answer = op_.MessageDlg(
-        {QStringLiteral("Missing Sound File"),
-         QStringLiteral("Unable to find file:\n\r") + file + QStringLiteral("\n\rfor Cue # ") +
-             QString::number(i + 1) +
-             QStringLiteral("\n\n\rShould loading continue?\n\r(Cancel to stop checking)"),
-         MsgKind::Confirmation, mbYes | mbNo | mbCancel, mbYes});
+    const MsgButton answer =
+        op_.MessageDlg({QStringLiteral("Missing Sound File"),
+                        QStringLiteral("Unable to find file:\n\r") + file + QStringLiteral("\n\rfor Cue # ") +
+                            QString::number(i + 1) +
+                            QStringLiteral("\n\n\rShould loading continue?\n\r(Cancel to stop checking)"),
+                        MsgKind::Confirmation, mbYes | mbNo | mbCancel, mbYes});
     if (answer == mbNo) return RowOutcome::StopLoading;
     if (answer == mbCancel) StopMissingCheck = true;
     Log(QStringLiteral("File,Cue,Home,Here: ") + file + QLatin1Char(' ') + CueFolder + QLatin1Char(' ') +
@@ -193,7 +200,8 @@ void CueList::Setrowcolor(int mrow) {
     const QString kind = mrow < table_.RowCount() ? table_[CueCol::Kind][mrow] : QString();
     const QString file = mrow < table_.RowCount() ? table_[CueCol::File][mrow] : QString();
     grid_.Cell(1, mrow).background = KindStripColor(kind, file);
-    for (int c : {1, 3, 4}) grid_.Changed(c, mrow);
+    for (int c : {1, 3, 4})
+        grid_.Changed(c, mrow);
 }
 
 void CueList::UpdateCaption() {

@@ -22,7 +22,7 @@ class CuePathResolver;
 // Other subsystems take part in a load: they switch off what must not see a half-loaded list and
 // start what the new list needs.
 class CueLoadObserver {
-public:
+  public:
     virtual ~CueLoadObserver() = default;
     // First step of every load: the web remote must not serve a list that is being replaced.
     virtual void CueLoadStarting() {}
@@ -44,7 +44,7 @@ struct CueListConfig {
 inline constexpr int kHotKeySlots = 31;
 
 class CueList {
-public:
+  public:
     CueList(OperatorPort& op, Fader& masterVolume, CueListConfig config);
 
     // Loads the cue file into the table, the runtime arrays and the grid, and keeps it open as the
@@ -89,7 +89,7 @@ public:
     // The first cue selection after a load stops all playback.
     bool FirstSelectionStopsAll = false;
 
-private:
+  private:
     enum class RowOutcome { Continue, StopLoading };
     RowOutcome LoadRow(int i, const CueRecord& r, CuePathResolver& resolver);
     bool OpenAccepted(const QString& path, CueFile& candidate);

@@ -13,7 +13,7 @@
 namespace nv {
 
 class CuePathResolver {
-public:
+  public:
     explicit CuePathResolver(QString folder) : folder_(std::move(folder)) {}
 
     // "\" becomes "/"; a relative name is taken against the folder. When that file does not
@@ -24,7 +24,7 @@ public:
     // Whether Resolve finds an existing regular file (or a link to one).
     bool FileExists(const QString& name);
 
-private:
+  private:
     struct Entry {
         QString name;
         bool isDir = false;

@@ -12,24 +12,24 @@ inline constexpr int kCueRecordSize = 416;
 inline constexpr int kLegacyCueRecordSize = 380;
 
 struct CueRecord {
-    QString name;          // string[120]: cue call "-" description, or the description alone
-    QString file;          // string[120]: file path, command text or cue line number
+    QString name;  // string[120]: cue call "-" description, or the description alone
+    QString file;  // string[120]: file path, command text or cue line number
     std::int32_t startRight = 0;
     std::int32_t startLeft = 0;
     std::int32_t endRight = 0;
     std::int32_t endLeft = 0;
-    std::int32_t mixTime = 0;  // tenths of a second
-    QString loopMode;          // string[1]
-    std::int32_t autoFade = 0; // tenths of a second, negative = Auto Fade on
+    std::int32_t mixTime = 0;   // tenths of a second
+    QString loopMode;           // string[1]
+    std::int32_t autoFade = 0;  // tenths of a second, negative = Auto Fade on
     std::array<std::int32_t, 5> eq{};
     std::int32_t reverb1 = 0;
     std::int32_t reverb2 = 0;
-    QString kind;          // string[2]
-    QString autoAdvance;   // string[2]
-    QString autoPlay;      // string[1]
+    QString kind;                // string[2]
+    QString autoAdvance;         // string[2]
+    QString autoPlay;            // string[1]
     std::int32_t textColor = 0;  // Windows colour 0x00BBGGRR
     std::int32_t backColor = 0;  // Windows colour 0x00BBGGRR
-    QString powerCommand;  // string[10]
+    QString powerCommand;        // string[10]
     std::int32_t speakers = 0;
     std::int32_t hotKey = 0;
     std::int32_t masterLevel = 0;
@@ -57,15 +57,14 @@ struct CueRecord {
 
 // Byte offsets of the fields inside a record.
 namespace CueOffset {
-inline constexpr int Name = 0, File = 121, StartRight = 244, StartLeft = 248, EndRight = 252,
-                     EndLeft = 256, MixTime = 260, LoopMode = 264, AutoFade = 268, Eq1 = 272,
-                     Reverb1 = 292, Reverb2 = 296, Kind = 300, AutoAdvance = 303, AutoPlay = 306,
-                     TextColor = 308, BackColor = 312, PowerCommand = 316, Speakers = 328,
-                     HotKey = 332, MasterLevel = 336, Device = 340, Action = 342, Stereo = 344,
-                     CrossFade = 346, NetPorts = 348, OutTime = 352, VideoX = 356, VideoY = 358,
-                     VideoWidth = 360, VideoHeight = 362, TimeLine = 364, TimeLineCue = 368,
-                     TimeLineSpot = 372, StartTime = 376, StopTime = 384, Speed = 392,
-                     CrossFadeCue = 394, Mask = 396;
+inline constexpr int Name = 0, File = 121, StartRight = 244, StartLeft = 248, EndRight = 252, EndLeft = 256,
+                     MixTime = 260, LoopMode = 264, AutoFade = 268, Eq1 = 272, Reverb1 = 292, Reverb2 = 296,
+                     Kind = 300, AutoAdvance = 303, AutoPlay = 306, TextColor = 308, BackColor = 312,
+                     PowerCommand = 316, Speakers = 328, HotKey = 332, MasterLevel = 336, Device = 340,
+                     Action = 342, Stereo = 344, CrossFade = 346, NetPorts = 348, OutTime = 352, VideoX = 356,
+                     VideoY = 358, VideoWidth = 360, VideoHeight = 362, TimeLine = 364, TimeLineCue = 368,
+                     TimeLineSpot = 372, StartTime = 376, StopTime = 384, Speed = 392, CrossFadeCue = 394,
+                     Mask = 396;
 }  // namespace CueOffset
 
 using CueRecordBytes = std::array<unsigned char, kCueRecordSize>;

@@ -45,7 +45,8 @@ void DecodeCommon(const unsigned char* b, CueRecord& r) {
     r.mixTime = Get<std::int32_t>(b, MixTime);
     r.loopMode = GetString(b, LoopMode, 1);
     r.autoFade = Get<std::int32_t>(b, AutoFade);
-    for (int i = 0; i < 5; ++i) r.eq[i] = Get<std::int32_t>(b, Eq1 + 4 * i);
+    for (int i = 0; i < 5; ++i)
+        r.eq[i] = Get<std::int32_t>(b, Eq1 + 4 * i);
     r.reverb1 = Get<std::int32_t>(b, Reverb1);
     r.reverb2 = Get<std::int32_t>(b, Reverb2);
     r.kind = GetString(b, Kind, 2);
@@ -105,7 +106,8 @@ CueRecordBytes EncodeCueRecord(const CueRecord& r) {
     Put(b, MixTime, r.mixTime);
     PutString(b, LoopMode, 1, r.loopMode);
     Put(b, AutoFade, r.autoFade);
-    for (int i = 0; i < 5; ++i) Put(b, Eq1 + 4 * i, r.eq[i]);
+    for (int i = 0; i < 5; ++i)
+        Put(b, Eq1 + 4 * i, r.eq[i]);
     Put(b, Reverb1, r.reverb1);
     Put(b, Reverb2, r.reverb2);
     PutString(b, Kind, 2, r.kind);

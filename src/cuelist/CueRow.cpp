@@ -10,8 +10,12 @@
 namespace nv {
 namespace {
 
-QString Num(long long v) { return NumberText(v); }
-QString Flag(bool b) { return b ? QStringLiteral("-1") : QStringLiteral("0"); }
+QString Num(long long v) {
+    return NumberText(v);
+}
+QString Flag(bool b) {
+    return b ? QStringLiteral("-1") : QStringLiteral("0");
+}
 
 QString General5(double v) {
     QString s;
@@ -30,7 +34,8 @@ bool ClockSpotText(float minutesOfDay, QString& out) {
     // Times of day lie within a day; anything else has no clock text.
     if (!std::isfinite(v) || v < 0 || v >= 1e7) return false;
     const long long m = std::llrint(std::nearbyint(v));  // ties go to even
-    out = QString::number(m / 60) + QLatin1Char(':') + QStringLiteral("%1").arg(m % 60, 2, 10, QLatin1Char('0'));
+    out = QString::number(m / 60) + QLatin1Char(':') +
+          QStringLiteral("%1").arg(m % 60, 2, 10, QLatin1Char('0'));
     return true;
 }
 
@@ -54,7 +59,8 @@ void FillCueRow(CueTable& t, int i, const CueRecord& r, const QString& cueFolder
     t[CueCol::EndRight][i] = Num(r.endRight);
     t[CueCol::MixTime][i] = Num(r.mixTime);
     t[CueCol::LoopMode][i] = r.loopMode;
-    for (int b = 0; b < 5; ++b) t[CueCol::Eq1 + b][i] = Num(r.eq[b]);
+    for (int b = 0; b < 5; ++b)
+        t[CueCol::Eq1 + b][i] = Num(r.eq[b]);
     t[CueCol::Reverb1][i] = Num(r.reverb1);
     t[CueCol::Reverb2][i] = Num(r.reverb2);
     t[CueCol::AutoFade][i] = Num(r.autoFade);
@@ -99,8 +105,9 @@ void FillCueRow(CueTable& t, int i, const CueRecord& r, const QString& cueFolder
 
 namespace nv {
 bool NeedsFileCheck(const QString& kind, const QString& file) {
-    const bool notSound = (kind.size() == 1 && kind.at(0) >= QLatin1Char('3') && kind.at(0) <= QLatin1Char('9')) ||
-                          kind == QLatin1String("10");
+    const bool notSound =
+        (kind.size() == 1 && kind.at(0) >= QLatin1Char('3') && kind.at(0) <= QLatin1Char('9')) ||
+        kind == QLatin1String("10");
     if (notSound) return false;
     return !IsNumber(file) && !file.contains(QLatin1String(".com"), Qt::CaseInsensitive);
 }

@@ -14,17 +14,17 @@ namespace nv {
 enum class CueDspProcKind : std::uint8_t { Balance, Mono };
 
 struct CueRuntime {
-    std::vector<QString> CueCallKey;        // lower-case cue call, for remote look-ups
-    std::vector<std::int32_t> CueVideoMark; // pause mark of a video cue
-    std::vector<std::uint32_t> CueStream;   // source stream handle, 0 = none
-    std::vector<std::uint32_t> CueMixer;    // mixer stream that plays the cue
+    std::vector<QString> CueCallKey;         // lower-case cue call, for remote look-ups
+    std::vector<std::int32_t> CueVideoMark;  // pause mark of a video cue
+    std::vector<std::uint32_t> CueStream;    // source stream handle, 0 = none
+    std::vector<std::uint32_t> CueMixer;     // mixer stream that plays the cue
     std::vector<std::array<std::uint32_t, 6>> CueFx;
-    std::vector<float> CueLength;           // seconds
-    std::vector<float> CueCountdown;        // seconds left of a running delay
+    std::vector<float> CueLength;     // seconds
+    std::vector<float> CueCountdown;  // seconds left of a running delay
     std::vector<bool> CueRunning;
     std::vector<std::uint32_t> CueSync;
     std::vector<std::uint32_t> CueFadeSync;
-    std::vector<std::int16_t> CuePan;       // -100..100, applied by the cue's DSP
+    std::vector<std::int16_t> CuePan;  // -100..100, applied by the cue's DSP
     std::vector<CueDspProcKind> CueDspProc;
     std::vector<std::uint32_t> CueDsp;
     std::vector<bool> CueFadeToPause;

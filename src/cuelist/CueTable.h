@@ -60,7 +60,7 @@ enum Column : int {
 inline constexpr int kCueColumns = 44;
 
 class CueTable {
-public:
+  public:
     using Column = std::vector<QString>;
 
     Column& operator[](int col) { return columns_[col]; }
@@ -70,10 +70,11 @@ public:
 
     // Every cell of the new size is empty.
     void Reset(int rows) {
-        for (auto& c : columns_) c.assign(rows, QString());
+        for (auto& c : columns_)
+            c.assign(rows, QString());
     }
 
-private:
+  private:
     std::array<Column, kCueColumns> columns_;
 };
 

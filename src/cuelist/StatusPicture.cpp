@@ -12,7 +12,8 @@ int StatusPictureOf(const CueTable& t, int i, int runMode) {
         if (kind == QLatin1String("2")) picture = 0;
         if (kind == QLatin1String("4") || kind == QLatin1String("5")) picture = 1;
     }
-    if (t[CueCol::File][i] == QLatin1String("0") || t[CueCol::Action][i] == QLatin1String("5")) picture = buildStatic ? 3 : 2;
+    if (t[CueCol::File][i] == QLatin1String("0") || t[CueCol::Action][i] == QLatin1String("5"))
+        picture = buildStatic ? 3 : 2;
     if (t[CueCol::AutoPlay][i] == QLatin1String("1")) picture = buildStatic ? 5 : 4;
     if (t[CueCol::TimeLine][i] == QLatin1String("-1")) picture = 7;
     // Kinds compare as text here: "3".."9" sort after "2", while "2" and "10" do not.

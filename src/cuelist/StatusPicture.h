@@ -6,7 +6,14 @@
 namespace nv {
 
 // The run modes of the main window.
-enum class RunMode : int { Build = 0, Theatre = 1, NumPad = 2, BuildStatic = 3, Laptop = 4, LaptopTheater = 5 };
+enum class RunMode : int {
+    Build = 0,
+    Theatre = 1,
+    NumPad = 2,
+    BuildStatic = 3,
+    Laptop = 4,
+    LaptopTheater = 5
+};
 
 // Modes that hide the line-number column and the cue list group box.
 inline bool HidesLineNumbers(int mode) {

@@ -1,7 +1,5 @@
 #include "support/Conversions.h"
 
-#include "support/SmallText.h"
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -9,6 +7,8 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+
+#include "support/SmallText.h"
 
 namespace nv {
 namespace {
@@ -19,18 +19,21 @@ bool IsDecimalSyntax(std::string_view s, bool allowFraction) {
     std::size_t i = 0;
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     std::size_t digits = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+        ++i, ++digits;
     if (!allowFraction) return digits > 0 && i == s.size();
     if (i < s.size() && s[i] == '.') {
         ++i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+            ++i, ++digits;
     }
     if (digits == 0) return false;
     if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
         ++i;
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
         std::size_t expDigits = 0;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++expDigits;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
+            ++i, ++expDigits;
         if (expDigits == 0) return false;
     }
     return i == s.size();
@@ -39,7 +42,7 @@ bool IsDecimalSyntax(std::string_view s, bool allowFraction) {
 // The Latin-1 bytes of the trimmed text; a non-Latin-1 character becomes '?', which no number
 // contains. Short texts (every cell) stay on the stack.
 class LatinNumber {
-public:
+  public:
     explicit LatinNumber(const QString& text) {
         QStringView v = QStringView(text).trimmed();
         if (v.size() >= qsizetype(sizeof small_)) {
@@ -55,7 +58,7 @@ public:
     }
     std::string_view view() const { return str_; }
 
-private:
+  private:
     char small_[64];
     std::string big_;
     std::string_view str_;
@@ -104,7 +107,9 @@ bool IsNumber(const QString& text) {
     return TryStrToFloat(text, v);
 }
 
-QString BoolText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
+QString BoolText(bool b) {
+    return b ? QStringLiteral("True") : QStringLiteral("False");
+}
 
 std::uint32_t ByteSwap32(std::uint32_t x) {
     return (x >> 24) | ((x >> 8) & 0x0000FF00u) | ((x << 8) & 0x00FF0000u) | (x << 24);
@@ -123,7 +128,8 @@ bool FormatGeneral(double value, int precision, QString& out) {
     }
     // Round to the wanted significant digits first: the rounded exponent decides the notation.
     char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, precision - 1);
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific, precision - 1);
     std::string sci(buf, res.ptr);
     const auto ePos = sci.find('e');
     const int exponent = std::stoi(sci.substr(ePos + 1));
@@ -133,7 +139,8 @@ bool FormatGeneral(double value, int precision, QString& out) {
     std::string digits;
     for (char c : mantissa)
         if (c != '.') digits += c;
-    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
 
     std::string result;
     if (exponent < precision && std::fabs(value) >= 0.00001) {

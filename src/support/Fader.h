@@ -9,7 +9,7 @@
 namespace nv {
 
 class Fader {
-public:
+  public:
     Fader(int min, int max, int position) : min_(min), max_(max), position_(std::clamp(position, min, max)) {}
 
     int Position() const { return position_; }
@@ -26,7 +26,7 @@ public:
 
     std::function<void(int)> onChange;
 
-private:
+  private:
     int min_;
     int max_;
     int position_;

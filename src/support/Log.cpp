@@ -13,8 +13,12 @@ std::atomic<int> gLevel{0};
 std::mutex gMutex;
 }  // namespace
 
-int LogLevel() { return gLevel.load(std::memory_order_relaxed); }
-void SetLogLevel(int level) { gLevel.store(level, std::memory_order_relaxed); }
+int LogLevel() {
+    return gLevel.load(std::memory_order_relaxed);
+}
+void SetLogLevel(int level) {
+    gLevel.store(level, std::memory_order_relaxed);
+}
 
 void Log(const QString& text) {
     const QString stamp = QTime::currentTime().toString(QStringLiteral("HH:mm:ss.zzz"));

@@ -31,7 +31,7 @@ struct OperatorMessage {
 };
 
 class OperatorPort {
-public:
+  public:
     virtual ~OperatorPort() = default;
 
     // Shows a modal message and returns the button the operator chose. Texts keep the "\n\r" and

@@ -9,7 +9,9 @@ namespace nv {
 // Every byte maps to one character. The five bytes Windows-1252 leaves undefined (0x81, 0x8D, 0x8F,
 // 0x90, 0x9D) map to the C1 control characters of the same value, as Windows does.
 QString FromAnsi(const char* bytes, qsizetype length);
-inline QString FromAnsi(const QByteArray& bytes) { return FromAnsi(bytes.constData(), bytes.size()); }
+inline QString FromAnsi(const QByteArray& bytes) {
+    return FromAnsi(bytes.constData(), bytes.size());
+}
 
 // Characters without a Windows-1252 byte become '?'. Characters outside the Basic Multilingual
 // Plane count as one character and become a single '?'.

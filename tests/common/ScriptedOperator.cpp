@@ -12,7 +12,8 @@ MsgButton ScriptedOperator::MessageDlg(const OperatorMessage& message) {
 
 QStringList ScriptedOperator::titles() const {
     QStringList out;
-    for (const auto& m : messages_) out << m.title;
+    for (const auto& m : messages_)
+        out << m.title;
     return out;
 }
 

@@ -10,7 +10,7 @@
 namespace nv::test {
 
 class ScriptedOperator : public OperatorPort {
-public:
+  public:
     MsgButton MessageDlg(const OperatorMessage& message) override;
     void SetCaption(const QString& caption) override { caption_ = caption; }
     void SetCueListEnabled(bool enabled) override { cueListEnabled_ = enabled; }
@@ -23,7 +23,7 @@ public:
     bool cueListEnabled() const { return cueListEnabled_; }
     void Clear() { messages_.clear(); }
 
-private:
+  private:
     std::deque<MsgButton> answers_;
     std::vector<OperatorMessage> messages_;
     QString caption_;

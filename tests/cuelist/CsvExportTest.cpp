@@ -16,7 +16,7 @@ QList<QByteArray> Lines(const QByteArray& text) {
 }
 
 class CsvExportTest : public nv::test::ShowFixture {
-protected:
+  protected:
     QByteArray Export(const std::vector<CueRecord>& records) {
         CueFileSnapshot s;
         QString error;
@@ -45,10 +45,12 @@ TEST_F(CsvExportTest, HeaderAndOneLinePerCue) {
     const QByteArray text = Export({r});
     const auto lines = Lines(text);
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0],
-              "Cue Name, Cue Sound File, SVR, SVL, EVR, EVL, Cross, Loop, EQ1, EQ2, EQ3, EQ4, EQ5, RB1, RB2, Fade, "
-              "A-Fade, Type, Advance, A-Play, Spkrs, F key, Output, DMX\r");
-    EXPECT_EQ(lines[1], "\"S1-Intro\",\"intro.wav\",11,12,13,14,25,Yes,1,2,3,4,5,-20,6,40,Yes,Inde,End,Yes,Rear,k,2\r");
+    EXPECT_EQ(
+        lines[0],
+        "Cue Name, Cue Sound File, SVR, SVL, EVR, EVL, Cross, Loop, EQ1, EQ2, EQ3, EQ4, EQ5, RB1, RB2, Fade, "
+        "A-Fade, Type, Advance, A-Play, Spkrs, F key, Output, DMX\r");
+    EXPECT_EQ(lines[1],
+              "\"S1-Intro\",\"intro.wav\",11,12,13,14,25,Yes,1,2,3,4,5,-20,6,40,Yes,Inde,End,Yes,Rear,k,2\r");
 }
 
 TEST_F(CsvExportTest, FieldValueTables) {

@@ -35,7 +35,8 @@ TEST(CueFormatCheck, Record0DecidesTheFormat) {
         {WithStart(-std::numeric_limits<double>::infinity()), CueFormat::Rejected},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(nv::CheckCueFormat(c.record0), c.expected) << c.record0.startTime << " " << qPrintable(c.record0.powerCommand);
+        EXPECT_EQ(nv::CheckCueFormat(c.record0), c.expected)
+            << c.record0.startTime << " " << qPrintable(c.record0.powerCommand);
 }
 
 TEST(CueFormatCheck, FilesTooShortForOneRecord) {
@@ -65,22 +66,27 @@ TEST(CueLineRefs, WritersMoveReferencesByTheirRules) {
     const RefCase cases[] = {
         {"delete 3: control cue naming 5", nv::ShiftForDelete(3), "2", "5", "0", 0, false, 0, "4", 0, 0},
         {"delete 3: control cue naming 3", nv::ShiftForDelete(3), "2", "3", "0", 0, false, 0, "2", 0, 0},
-        {"group delete 3: control cue naming 3", nv::ShiftForGroupDelete(3), "2", "3", "0", 0, false, 0, "2", 0, 0},
-        {"delete 3: cross-fade naming 3", nv::ShiftForDelete(3), "2", "a.wav", "1", 3, false, 0, "a.wav", 2, 0},
-        {"group delete 3: cross-fade naming 3 stays", nv::ShiftForGroupDelete(3), "2", "a.wav", "1", 3, false, 0,
-         "a.wav", 3, 0},
-        {"delete 3: cross-fade off is left alone", nv::ShiftForDelete(3), "2", "a.wav", "0", 5, false, 0, "a.wav", 5,
+        {"group delete 3: control cue naming 3", nv::ShiftForGroupDelete(3), "2", "3", "0", 0, false, 0, "2",
+         0, 0},
+        {"delete 3: cross-fade naming 3", nv::ShiftForDelete(3), "2", "a.wav", "1", 3, false, 0, "a.wav", 2,
          0},
-        {"delete 3: MIDI note text is not a line", nv::ShiftForDelete(3), "6", "5", "0", 0, false, 0, "5", 0, 0},
+        {"group delete 3: cross-fade naming 3 stays", nv::ShiftForGroupDelete(3), "2", "a.wav", "1", 3, false,
+         0, "a.wav", 3, 0},
+        {"delete 3: cross-fade off is left alone", nv::ShiftForDelete(3), "2", "a.wav", "0", 5, false, 0,
+         "a.wav", 5, 0},
+        {"delete 3: MIDI note text is not a line", nv::ShiftForDelete(3), "6", "5", "0", 0, false, 0, "5", 0,
+         0},
         {"delete 3: mixer text is not a line", nv::ShiftForDelete(3), "10", "5", "0", 0, false, 0, "5", 0, 0},
         {"delete 3: time line naming 4", nv::ShiftForDelete(3), "2", "a.wav", "0", 0, true, 4, "a.wav", 0, 3},
-        {"delete 3: clock trigger stays", nv::ShiftForDelete(3), "2", "a.wav", "0", 0, true, 0, "a.wav", 0, 0},
-        {"delete 3: time line off stays", nv::ShiftForDelete(3), "2", "a.wav", "0", 0, false, 4, "a.wav", 0, 4},
+        {"delete 3: clock trigger stays", nv::ShiftForDelete(3), "2", "a.wav", "0", 0, true, 0, "a.wav", 0,
+         0},
+        {"delete 3: time line off stays", nv::ShiftForDelete(3), "2", "a.wav", "0", 0, false, 4, "a.wav", 0,
+         4},
         {"delete 3: earlier lines stay", nv::ShiftForDelete(3), "2", "2", "1", 2, true, 2, "2", 2, 2},
         {"insert after row 2: line 3 moves", nv::ShiftForInsert(2), "2", "3", "1", 3, true, 3, "4", 4, 4},
         {"insert after row 2: line 2 stays", nv::ShiftForInsert(2), "2", "2", "1", 2, true, 2, "2", 2, 2},
-        {"insert: lighting cue number is not a line", nv::ShiftForInsert(0), "7", "12", "0", 0, false, 0, "12", 0,
-         0},
+        {"insert: lighting cue number is not a line", nv::ShiftForInsert(0), "7", "12", "0", 0, false, 0,
+         "12", 0, 0},
         {"paste after row 2: line 4 moves", nv::ShiftForPaste(2), "2", "4", "1", 4, true, 4, "5", 4, 5},
         {"paste after row 2: line 3 stays", nv::ShiftForPaste(2), "2", "3", "0", 0, true, 3, "3", 0, 3},
     };

@@ -33,7 +33,8 @@ TEST(CuePathResolver, FindsWindowsStyleNamesOnThisMachine) {
         {"top.mp3/inside", false},
         {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(r.FileExists(c.name), c.exists) << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(r.FileExists(c.name), c.exists) << c.name;
     EXPECT_EQ(r.Resolve("sounds\\act 1\\intro.wav"), dir.path() + "/Sounds/Act 1/Intro.WAV");
     EXPECT_EQ(r.Resolve(dir.file("top.mp3")), dir.file("top.mp3")) << "absolute names stay absolute";
     EXPECT_EQ(r.Resolve("gone.wav"), dir.path() + "/gone.wav");

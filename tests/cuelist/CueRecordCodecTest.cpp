@@ -135,10 +135,10 @@ TEST(CueRecordCodec, TextIsWindows1252BothWays) {
     r.name = QStringLiteral("Café – Œuvre €5");
     r.file = QStringLiteral("日本.wav");
     const auto b = nv::EncodeCueRecord(r);
-    EXPECT_EQ(b[1 + 3], 0xE9);     // é
-    EXPECT_EQ(b[1 + 5], 0x96);     // en dash
-    EXPECT_EQ(b[1 + 7], 0x8C);     // Œ
-    EXPECT_EQ(b[1 + 13], 0x80);    // €
+    EXPECT_EQ(b[1 + 3], 0xE9);   // é
+    EXPECT_EQ(b[1 + 5], 0x96);   // en dash
+    EXPECT_EQ(b[1 + 7], 0x8C);   // Œ
+    EXPECT_EQ(b[1 + 13], 0x80);  // €
     const CueRecord back = nv::DecodeCueRecord(b.data());
     EXPECT_EQ(back.name, r.name);
     EXPECT_EQ(back.file, "??.wav");

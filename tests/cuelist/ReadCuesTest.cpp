@@ -90,7 +90,8 @@ TEST_F(ReadCuesTest, NetworkVideoFilesBecomeAbsolute) {
         r.kind = "8";
         return r;
     };
-    cues.ReadCues(WriteShow("v.cue", {video("clip.mp4;0,100"), video("C:\\x.mp4"), video("3"), video("/srv/y.mp4")}));
+    cues.ReadCues(
+        WriteShow("v.cue", {video("clip.mp4;0,100"), video("C:\\x.mp4"), video("3"), video("/srv/y.mp4")}));
     const auto& t = cues.Table();
     EXPECT_EQ(t[CueCol::File][0], cues.CueFolder + "clip.mp4;0,100");
     EXPECT_EQ(t[CueCol::File][1], "C:\\x.mp4");
@@ -108,7 +109,8 @@ TEST_F(ReadCuesTest, WindowsPathsAndCaseStillFindTheFile) {
 
 TEST_F(ReadCuesTest, MissingFileAnswers) {
     std::vector<CueRecord> records;
-    for (int i = 1; i <= 10; ++i) records.push_back(SoundCue(QString("cue %1").arg(i), QString("m%1.wav").arg(i)));
+    for (int i = 1; i <= 10; ++i)
+        records.push_back(SoundCue(QString("cue %1").arg(i), QString("m%1.wav").arg(i)));
     for (int i = 1; i <= 10; ++i)
         if (i != 5) Touch(QString("m%1.wav").arg(i));
     const QString path = WriteShow("m.cue", records);
@@ -119,11 +121,14 @@ TEST_F(ReadCuesTest, MissingFileAnswers) {
     ASSERT_EQ(op.messages().size(), 1u);
     const OperatorMessage& m = op.messages()[0];
     EXPECT_EQ(m.title, "Missing Sound File");
-    EXPECT_EQ(m.text, "Unable to find file:\n\rm5.wav\n\rfor Cue # 5\n\n\rShould loading continue?\n\r(Cancel to stop checking)");
+    EXPECT_EQ(m.text,
+              "Unable to find file:\n\rm5.wav\n\rfor Cue # 5\n\n\rShould loading continue?\n\r(Cancel to "
+              "stop checking)");
     EXPECT_EQ(m.buttons, mbYes | mbNo | mbCancel);
     EXPECT_EQ(cues.Grid().RowCount(), 10);
     EXPECT_EQ(cues.Table()[CueCol::File][4], "m5.wav");
-    for (int row = 5; row < 10; ++row) EXPECT_TRUE(cues.Table()[CueCol::File][row].isEmpty()) << row;
+    for (int row = 5; row < 10; ++row)
+        EXPECT_TRUE(cues.Table()[CueCol::File][row].isEmpty()) << row;
     EXPECT_TRUE(cues.CueFileReady);
     EXPECT_EQ(op.caption(), "Norvane Veltra Plus - using m.cue");
 
@@ -162,7 +167,8 @@ TEST_F(ReadCuesTest, MissingShowFile) {
     cues.ReadCues(dir.file("nope.cue"));
     ASSERT_EQ(op.messages().size(), 1u);
     EXPECT_EQ(op.messages()[0].title, "Loading Cue File error");
-    EXPECT_EQ(op.messages()[0].text, "Could not find the Cue file. Please use the menu option to locate your file.");
+    EXPECT_EQ(op.messages()[0].text,
+              "Could not find the Cue file. Please use the menu option to locate your file.");
     EXPECT_EQ(op.messages()[0].kind, MsgKind::Error);
     EXPECT_TRUE(cues.CueFileName.isEmpty());
     EXPECT_EQ(op.caption(), "Norvane Veltra Plus - using No File");
@@ -183,8 +189,9 @@ TEST_F(ReadCuesTest, EmptyFileIsReportedAndDeleted) {
     const QString empty = dir.write("empty.cue", {});
     cues.ReadCues(empty);
     ASSERT_EQ(op.messages().size(), 1u);
-    EXPECT_EQ(op.messages()[0].text,
-              "The Cue file has no cues! It will now be deleted to enable proper creation with at least one cue.");
+    EXPECT_EQ(
+        op.messages()[0].text,
+        "The Cue file has no cues! It will now be deleted to enable proper creation with at least one cue.");
     EXPECT_FALSE(QFile::exists(empty));
     EXPECT_EQ(cues.Grid().RowCount(), 0);
     EXPECT_EQ(cues.LastRow, 0);
@@ -203,7 +210,8 @@ TEST_F(ReadCuesTest, RejectedFilesKeepTheLoadedShowAndAreNotChanged) {
     const std::pair<QString, QByteArray> bad[] = {
         {"power.cue", nv::test::CueFileBytes({alien})},
         {"short.cue", garbage},
-        {"nan.cue", [] {
+        {"nan.cue",
+         [] {
              CueRecord r = SoundCue("x", "0");
              r.startTime = std::nan("");
              return nv::test::CueFileBytes({r});
@@ -215,7 +223,8 @@ TEST_F(ReadCuesTest, RejectedFilesKeepTheLoadedShowAndAreNotChanged) {
         cues.ReadCues(path);
         ASSERT_EQ(op.messages().size(), 1u) << qPrintable(name);
         EXPECT_EQ(op.messages()[0].title, "Norvane file mismatch");
-        EXPECT_EQ(op.messages()[0].text, "Cue file appears to be from an earlier version. Please import it before use.");
+        EXPECT_EQ(op.messages()[0].text,
+                  "Cue file appears to be from an earlier version. Please import it before use.");
         EXPECT_EQ(nv::test::TempDir::read(path), bytes) << qPrintable(name);
         EXPECT_EQ(cues.CueName(0), "kept");
         EXPECT_EQ(cues.CueFileName, QFileInfo(good).absoluteFilePath());
@@ -251,7 +260,8 @@ TEST_F(ReadCuesTest, OlderFormatIsUpgradedWithACopyBeside) {
     ASSERT_EQ(op.messages().size(), 1u);
     EXPECT_EQ(op.messages()[0].title, "Norvane file updated");
     EXPECT_EQ(op.messages()[0].text,
-              "Cue file was from an earlier version. It has been updated.\n\rYou may want to edit each cue to check.");
+              "Cue file was from an earlier version. It has been updated.\n\rYou may want to edit each cue "
+              "to check.");
     EXPECT_EQ(QFileInfo(path).size(), 100 * 416);
     EXPECT_EQ(nv::test::TempDir::read(dir.file("old.313")), old);
     ASSERT_EQ(cues.Table().RowCount(), 100);
@@ -273,7 +283,7 @@ TEST_F(ReadCuesTest, OlderFileWithOneCueIsUpgradedNotDeleted) {
 // A question inside a load runs a nested event loop, from which a second load may be started;
 // that second load must leave the first one's table alone.
 class ReentrantOperator : public nv::test::ScriptedOperator {
-public:
+  public:
     MsgButton MessageDlg(const OperatorMessage& m) override {
         if (onQuestion) onQuestion();
         return ScriptedOperator::MessageDlg(m);
@@ -287,7 +297,8 @@ TEST(ReadCuesReentry, LoadStartedDuringALoadReturnsAtOnce) {
     Fader master{0, 100, 80};
     CueList cues(op, master, {});
     const QString other = dir.write("other.cue", nv::test::CueFileBytes({SoundCue("other", "0")}));
-    const QString show = dir.write("show.cue", nv::test::CueFileBytes({SoundCue("a", "missing.wav"), SoundCue("b", "0")}));
+    const QString show =
+        dir.write("show.cue", nv::test::CueFileBytes({SoundCue("a", "missing.wav"), SoundCue("b", "0")}));
     op.onQuestion = [&] { cues.ReadCues(other); };
     const QString start = QDir::currentPath();
     cues.ReadCues(show);
@@ -307,10 +318,10 @@ TEST_F(ReadCuesTest, StatusPicturesFollowTheCueSettings) {
         int runMode;
         int picture;
     } cases[] = {
-        {"2", "0", "0", "0", "0", 0, -1}, {"2", "2", "0", "0", "0", 0, 6},  {"2", "2", "1", "0", "0", 0, 0},
-        {"4", "0", "1", "0", "0", 0, 1},  {"2", "0", "0", "0", "5", 0, 2},  {"2", "0", "0", "0", "5", 3, 3},
-        {"2", "0", "0", "1", "5", 0, 4},  {"2", "0", "0", "1", "0", 3, 5},  {"6", "5", "0", "1", "0", 0, 8},
-        {"3", "11", "0", "0", "0", 0, 8}, {"2", "5", "0", "1", "0", 0, 9},  {"10", "5", "0", "0", "0", 0, 9},
+        {"2", "0", "0", "0", "0", 0, -1},   {"2", "2", "0", "0", "0", 0, 6}, {"2", "2", "1", "0", "0", 0, 0},
+        {"4", "0", "1", "0", "0", 0, 1},    {"2", "0", "0", "0", "5", 0, 2}, {"2", "0", "0", "0", "5", 3, 3},
+        {"2", "0", "0", "1", "5", 0, 4},    {"2", "0", "0", "1", "0", 3, 5}, {"6", "5", "0", "1", "0", 0, 8},
+        {"3", "11", "0", "0", "0", 0, 8},   {"2", "5", "0", "1", "0", 0, 9}, {"10", "5", "0", "0", "0", 0, 9},
         {"10", "11", "0", "0", "0", 0, -1},
     };
     for (const auto& c : cases) {

@@ -9,7 +9,7 @@
 namespace nv::test {
 
 class RecordBytes {
-public:
+  public:
     explicit RecordBytes(int size = 416) : bytes_(size, '\0') {}
 
     RecordBytes& Str(int offset, const std::string& latin1) {
@@ -36,7 +36,7 @@ public:
     const QByteArray& bytes() const { return bytes_; }
     const unsigned char* data() const { return reinterpret_cast<const unsigned char*>(bytes_.constData()); }
 
-private:
+  private:
     QByteArray bytes_;
 };
 

@@ -41,7 +41,7 @@ inline QByteArray CueFileBytes(const std::vector<CueRecord>& records) {
 }
 
 class ShowFixture : public ::testing::Test {
-protected:
+  protected:
     ShowFixture() : cues(op, master, CueListConfig{QStringLiteral("/opt/norvane"), 0, true}) {}
     ~ShowFixture() override { QDir::setCurrent(startDir); }
 

@@ -37,14 +37,15 @@ public:
 
     // Identity, fixed after creation.
     const DWORD ctype;
-    DWORD flags;
+    std::atomic<DWORD> flags;  // SAMPLE_LOOP and STREAM_AUTOFREE may change while it plays
     const int chans;
     const int rate;
     int sourceBits = 0;
     std::string filename;
     Device* device = nullptr;
     std::atomic<bool> live{false};
-    Channel* parent = nullptr;  // the mixer or tempo stream that pulls this one
+    Channel* parent = nullptr;  // render side: the mixer or tempo stream that pulls this one
+    Channel* owner = nullptr;   // caller side: the same, as the callers see it
 
     int BytesPerFrame() const { return chans * ((flags & SAMPLE_FLOAT) ? 4 : 2); }
 
@@ -58,6 +59,7 @@ public:
     bool ended = false;
     bool stalled = false;
     DWORD state = ACTIVE_STOPPED;  // channels played on a device
+    bool releaseQueued = false;    // a Release event for it is on its way: never queue a second
 
     // Renders up to `frames` frames of this channel (effects applied, volume and pan not), firing position
     // and end syncs at their frames. Fewer frames than asked means it ended or stalled.

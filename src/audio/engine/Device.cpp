@@ -81,13 +81,15 @@ RenderContext Device::MakeContext(EventSink* sink) const {
 
 bool Device::IsMixingThread() const { return tlsMixing == this; }
 
-void Device::Submit(const Command& command) {
+Device* MixingDevice() { return tlsMixing; }
+
+void Device::Submit(const Command& command, bool live) {
     if (tlsMixing == this) {
         RenderContext ctx = MakeContext(this);
         Apply(command, ctx);
         return;
     }
-    if (!Rendering()) {
+    if (!Rendering() || !live) {
         RenderContext ctx = MakeContext(&engine_.MainSink());
         Apply(command, ctx);
         return;
@@ -132,6 +134,8 @@ void Device::Detach(Channel* ch) {
 }
 
 void Device::ReleaseTree(Channel* ch, RenderContext& ctx) {
+    if (ch->releaseQueued) return;
+    ch->releaseQueued = true;
     Event ev;
     ev.type = Event::Release;
     ev.object = ch;
@@ -179,9 +183,6 @@ void Device::Apply(const Command& c, RenderContext& ctx) {
             }
             ch->Publish();
             break;
-        case Command::SetFlags:
-            ch->flags = static_cast<DWORD>(c.value);
-            break;
         case Command::AddSync:
             ch->LinkSync(static_cast<Sync*>(c.object));
             break;
@@ -222,6 +223,10 @@ void Device::Apply(const Command& c, RenderContext& ctx) {
             ctx.sink->Push(ev);
             break;
         }
+        case Command::RemoveSource:
+            Detach(ch);
+            ch->Publish();
+            break;
         case Command::Free:
             Detach(ch);
             ReleaseTree(ch, ctx);

@@ -22,6 +22,10 @@
 namespace audio {
 
 class Engine;
+class Device;
+
+// The device whose mix runs on this thread right now, or nullptr.
+Device* MixingDevice();
 
 class Device : public EventSink {
 public:
@@ -45,8 +49,9 @@ public:
 
     // True while the back end's own thread renders: then commands must be queued.
     bool Rendering() const { return initialized_ && started_ && backend_->Threaded(); }
-    // Applies the command now (device idle, or called from inside this device's mix) or queues it.
-    void Submit(const Command& command);
+    // Applies the command now (device idle, channel not live, or called from inside this device's mix) or
+    // queues it for the mix.
+    void Submit(const Command& command, bool live);
     // Renders `frames` frames of interleaved output with Speakers() channels.
     void Mix(float* out, int frames);
     bool IsMixingThread() const;

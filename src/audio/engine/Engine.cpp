@@ -190,12 +190,14 @@ void Engine::FreeTree(Channel* ch) {
             Channel* src = s.channel;
             const bool owned = (s.flags & STREAM_AUTOFREE) || (src->flags & STREAM_AUTOFREE);
             m->RemoveSource(src);
+            src->owner = nullptr;
             src->live.store(false);
             if (owned) FreeTree(src);
         }
     }
     if (Channel* src = ch->Source()) {
         src->parent = nullptr;
+        src->owner = nullptr;
         src->live.store(false);
         if (ch->flags & FX_FREESOURCE) FreeTree(src);
     }

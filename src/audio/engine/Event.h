@@ -39,7 +39,7 @@ struct Command {
         SetPosition,
         SetAttribute,
         Slide,
-        SetFlags,
+        RemoveSource,
         AddSync,
         RemoveSync,
         AddEffect,

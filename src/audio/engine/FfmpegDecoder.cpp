@@ -103,6 +103,12 @@ int FfmpegDecoder::OpenInternal(const std::string& name) {
     return ERROR_OK;
 }
 
+std::string FfmpegDecoder::FormatName() const {
+    return format_ && format_->iformat && format_->iformat->name ? format_->iformat->name : "";
+}
+
+std::string FfmpegDecoder::CodecName() const { return codec_ && codec_->codec ? codec_->codec->name : ""; }
+
 bool FfmpegDecoder::SetupResampler() {
     swr_free(&swr_);
     AVChannelLayout in{};

@@ -37,6 +37,9 @@ public:
     bool CanSeek() const override { return seekable_; }
     bool Seek(std::int64_t frame) override;
     std::int64_t Read(float* out, std::int64_t frames) override;
+    // The demuxer's short name ("mov,mp4,m4a,3gp,3g2,mj2", "wav", ...) and the codec's ("aac", "alac", ...).
+    std::string FormatName() const;
+    std::string CodecName() const;
 
 private:
     FfmpegDecoder() = default;

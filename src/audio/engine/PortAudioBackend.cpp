@@ -76,8 +76,14 @@ std::vector<PortAudioDevice> PortAudioBackend::Enumerate() {
     return out;
 }
 
-int PortAudioBackend::Callback(const void*, void* output, unsigned long frames, const void*, unsigned long,
-                               void* self) {
+namespace {
+int Trampoline(const void* in, void* out, unsigned long frames, const PaStreamCallbackTimeInfo*,
+               PaStreamCallbackFlags, void* self) {
+    return PortAudioBackend::Dispatch(out, frames, self);
+}
+}  // namespace
+
+int PortAudioBackend::Dispatch(void* output, unsigned long frames, void* self) {
     auto* b = static_cast<PortAudioBackend*>(self);
     b->render_(static_cast<float*>(output), static_cast<int>(frames));
     return paContinue;
@@ -98,7 +104,7 @@ int PortAudioBackend::Open(int rate, int channels, RenderFn render) {
     PaStream* s = nullptr;
     StderrSilencer quiet;
     const PaError e = Pa_OpenStream(&s, nullptr, &p, wanted, static_cast<unsigned long>(requestedPeriod_),
-                                    paNoFlag, &PortAudioBackend::Callback, this);
+                                    paNoFlag, &Trampoline, this);
     if (e != paNoError) return ERROR_DEVICE;
     stream_ = s;
     rate_ = static_cast<int>(std::lround(wanted));

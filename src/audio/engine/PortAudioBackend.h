@@ -37,7 +37,11 @@ public:
     int Rate() const override { return rate_; }
 
 private:
-    static int Callback(const void*, void* output, unsigned long frames, const void*, unsigned long, void* self);
+public:
+    // PortAudio's callback lands here: runs the device's mix.
+    static int Dispatch(void* output, unsigned long frames, void* self);
+
+private:
 
     int index_;
     int requestedPeriod_;
