@@ -1,12 +1,22 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts norvane. With no show given it shows the demo show
-# in examples/demo.
+# Installs what is missing, builds, and starts norvane. Without a show given and with none used
+# before, it opens a copy of the demo show (the copy keeps the repository clean of backups and
+# logs the program writes beside a show).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/build.sh"
-show=${1:-"$root/examples/demo/demo.cue"}
-out=$(mktemp --suffix=.csv)
-trap 'rm -f "$out"' EXIT
-"$root/build/src/app/norvane" --export-csv "$show" "$out"
-echo "Cue list of $show:"
-tr -d '\r' < "$out" | iconv -f WINDOWS-1252 -t UTF-8
+program="$root/build/src/app/norvane"
+args=("$@")
+if [ ${#args[@]} -eq 0 ] && ! grep -qis '^last=.' "$root/build/src/app/norvane.ini"; then
+  demo="$root/build/demo"
+  if [ ! -f "$demo/demo.cue" ]; then
+    mkdir -p "$demo"
+    cp "$root"/examples/demo/*.cue "$root"/examples/demo/*.wav "$demo/"
+  fi
+  args=("$demo/demo.cue")
+fi
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display: running without a window (Ctrl+C closes the show)."
+  exec "$program" --headless "${args[@]}"
+fi
+exec "$program" "${args[@]}"

@@ -1,31 +1,79 @@
 #include <QCoreApplication>
 #include <QStringList>
 #include <cstdio>
+#include <cstdlib>
 
-#include "CommandLine.h"
+#include "app/core/CommandLine.h"
+#include "app/core/GuardedApplication.h"
+#include "app/core/HeadlessRunner.h"
+#include "app/core/SingleInstance.h"
+
+#ifdef NORVANE_HAS_WINDOW
+#include <QApplication>
+
+#include "app/ui/WindowRunner.h"
+#endif
 
 namespace {
 
 void PrintUsage() {
     std::fprintf(stderr,
-                 "usage: norvane --export-csv SHOW.cue OUT.csv\n"
-                 "  writes the cue list of SHOW.cue as CSV to OUT.csv\n");
+                 "usage: norvane [SHOW.cue]              start the desktop program\n"
+                 "       norvane --headless [SHOW.cue]   run the show without a window\n"
+                 "       norvane --export-csv SHOW.cue OUT.csv\n"
+                 "                                       write the cue list of SHOW.cue as CSV\n");
+}
+
+bool HasDisplay() {
+    return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("QT_QPA_PLATFORM");
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("norvane"));
-    const QStringList args = QCoreApplication::arguments().mid(1);
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
 
     if (!args.isEmpty() && args.first() == QLatin1String("--export-csv")) {
+        QCoreApplication app(argc, argv);
         if (args.size() != 3) {
             PrintUsage();
             return 2;
         }
         return nv::ExportCsvCommand(args.at(1), args.at(2));
     }
-    PrintUsage();
-    return 2;
+    if (!args.isEmpty() && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
+        PrintUsage();
+        return 0;
+    }
+
+    const bool headless = !args.isEmpty() && args.first() == QLatin1String("--headless");
+    if (headless) args.removeFirst();
+#ifndef NORVANE_HAS_WINDOW
+    const bool window = false;
+#else
+    const bool window = !headless;
+#endif
+    if (!headless && (!window || !HasDisplay())) {
+        std::fprintf(stderr,
+                     "norvane: no display to show the window on. To run the show without a window:\n"
+                     "  norvane --headless SHOW.cue\n");
+        return 2;
+    }
+
+#ifdef NORVANE_HAS_WINDOW
+    if (window) {
+        nv::GuardedApplication<QApplication> app(argc, argv);
+        QCoreApplication::setApplicationName(QStringLiteral("norvane"));
+        nv::SingleInstance instance;
+        if (!instance.Acquire()) return 0;
+        return nv::RunWindow(app, QCoreApplication::applicationFilePath(), args);
+    }
+#endif
+    nv::GuardedApplication<QCoreApplication> app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("norvane"));
+    nv::SingleInstance instance;
+    if (!instance.Acquire()) return 0;
+    return nv::RunHeadless(app, QCoreApplication::applicationFilePath(), args);
 }

@@ -1,0 +1,57 @@
+#include "app/core/HeadlessOperator.h"
+
+#include "support/Log.h"
+
+namespace nv {
+namespace {
+
+const char* KindName(MsgKind k) {
+    switch (k) {
+        case MsgKind::Warning:
+            return "warning";
+        case MsgKind::Error:
+            return "error";
+        case MsgKind::Information:
+            return "information";
+        case MsgKind::Confirmation:
+            return "question";
+    }
+    return "";
+}
+
+const char* ButtonName(MsgButton b) {
+    switch (b) {
+        case mbOK:
+            return "OK";
+        case mbCancel:
+            return "Cancel";
+        case mbYes:
+            return "Yes";
+        case mbNo:
+            return "No";
+        default:
+            return "none";
+    }
+}
+
+}  // namespace
+
+QString HeadlessOperator::OneLine(const OperatorMessage& m) {
+    QString text = m.text;
+    text.replace(QStringLiteral("\n\r"), QStringLiteral(" / "));
+    text.replace(QLatin1Char('\r'), QStringLiteral(" / "));
+    text.replace(QLatin1Char('\n'), QStringLiteral(" / "));
+    return QStringLiteral("%1 (%2): %3").arg(m.title.trimmed(), QLatin1String(KindName(m.kind)), text);
+}
+
+MsgButton HeadlessOperator::MessageDlg(const OperatorMessage& m) {
+    QString line = OneLine(m);
+    if (m.buttons != mbOK)
+        line += QStringLiteral(" [answered ") + QLatin1String(ButtonName(m.defaultButton)) + ']';
+    Log(line);
+    std::fprintf(out_, "norvane: %s\n", qPrintable(line));
+    std::fflush(out_);
+    return m.defaultButton;
+}
+
+}  // namespace nv

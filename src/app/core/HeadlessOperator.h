@@ -1,0 +1,29 @@
+#pragma once
+// The operator port of the program without a window: every message goes to the log and to
+// standard error, and every question takes its default answer (which is logged with it).
+//
+// Threads: main thread only.
+#include <QString>
+#include <cstdio>
+
+#include "support/OperatorPort.h"
+
+namespace nv {
+
+class HeadlessOperator : public OperatorPort {
+  public:
+    explicit HeadlessOperator(std::FILE* out = stderr) : out_(out) {}
+    MsgButton MessageDlg(const OperatorMessage& message) override;
+    void SetCaption(const QString& caption) override { caption_ = caption; }
+    void SetCueListEnabled(bool) override {}
+    const QString& Caption() const { return caption_; }
+
+    // The message as one line: texts use "\n\r" and "\r" as line breaks.
+    static QString OneLine(const OperatorMessage& message);
+
+  private:
+    std::FILE* out_;
+    QString caption_;
+};
+
+}  // namespace nv

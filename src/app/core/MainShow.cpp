@@ -1,0 +1,209 @@
+#include "app/core/MainShow.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QNetworkInterface>
+
+#include "cuelist/CuePath.h"
+#include "support/Delay.h"
+#include "support/Log.h"
+#include "support/OperatorPort.h"
+
+namespace nv {
+namespace {
+
+constexpr int kKeepAliveMs = 60000;
+constexpr int kNumPadMode = 2;
+constexpr int kEnterKey = 13;
+
+QString LocalIPv4() {
+    for (const QHostAddress& a : QNetworkInterface::allAddresses())
+        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) return a.toString();
+    return QStringLiteral("127.0.0.1");
+}
+
+// The manual ships in docs/: beside the program when installed, three folders up in a build tree.
+QString FindManual(const QString& programFolder) {
+    const QString candidates[] = {
+        programFolder + QStringLiteral("/docs/manual.html"),
+        programFolder + QStringLiteral("/../../../docs/manual.html"),
+        programFolder + QStringLiteral("/../share/doc/norvane/manual.html"),
+    };
+    for (const QString& c : candidates)
+        if (QFileInfo::exists(c)) return QFileInfo(c).absoluteFilePath();
+    return {};
+}
+
+}  // namespace
+
+ProgramPaths ProgramPaths::ForProgram(const QString& programPath) {
+    const QFileInfo info(programPath);
+    return {info.absoluteFilePath(), info.absolutePath(), SettingsFilePath(info.absoluteFilePath())};
+}
+
+MainShow::MainShow(OperatorPort& op, ProgramPaths paths)
+    : op_(op),
+      paths_(std::move(paths)),
+      settings_(paths_.settingsPath),
+      cues_(op, MVol, CueListConfig{paths_.programFolder, 0, true}) {
+    cues_.AddObserver(this);
+    keepTimer_.setInterval(kKeepAliveMs);
+    QObject::connect(&keepTimer_, &QTimer::timeout, [this] { KeepTimerTimer(); });
+}
+
+MainShow::~MainShow() = default;
+
+void MainShow::FormCreate(const QStringList& arguments, const QRect& designBounds) {
+    StartingUp = true;
+    StreamDeckFile = paths_.programFolder + QStringLiteral("/SDbutton.txt");
+    ManualPath = FindManual(paths_.programFolder);
+
+    settings_.Read([&](const SettingsAccess& s) { options_.Load(s, designBounds); });
+    SetLogLevel(options_.logging);
+    cues_.CueFileName = options_.lastCueFile;
+    ApplyCommandLine(arguments);
+    if (cues_.CueFileName.size() > 2 && !QDir::isAbsolutePath(cues_.CueFileName) &&
+        cues_.CueFileName.at(1) != QLatin1Char(':'))
+        cues_.CueFileName = FromProgramFolder(cues_.CueFileName);
+
+    if (options_.keepAlive) keepTimer_.start();
+    cues_.HotKeyRows.fill(-1);
+    cues_.SetRunMode(options_.runMode);
+    if (options_.runMode == kNumPadMode) options_.playKey = kEnterKey;
+
+    op_.SetCaption(QStringLiteral("Norvane Veltra Plus - Please Open your Cue file"));
+
+    cues_.SetMasterFromProgramStart(options_.setMVol);
+    MVol.SetPosition(options_.setMVol ? options_.masterLevel : 100);
+    RxSlider1.SetPosition(options_.cueVolume);
+    RxSlider2.SetPosition(options_.cueVolume);
+
+    for (ShowParticipant* p : participants_)
+        p->Created(*this);
+    if (LogLevel() > 0) Log(QStringLiteral("Main loaded."));
+}
+
+void MainShow::ApplyCommandLine(const QStringList& arguments) {
+    if (arguments.isEmpty() || arguments.first().isEmpty()) return;
+    QString name = arguments.first();
+    name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // A relative name is looked for in the program folder first, as shows kept beside the
+    // program expect; one typed in a terminal is found in the current folder.
+    if (!QDir::isAbsolutePath(name) && !QFileInfo::exists(FromProgramFolder(name)) && QFileInfo::exists(name))
+        name = QFileInfo(name).absoluteFilePath();
+    cues_.CueFileName = name;
+    openFromCommandLine_ = true;
+}
+
+QString MainShow::FromProgramFolder(const QString& name) const {
+    QString n = name;
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return paths_.programFolder + QLatin1Char('/') + n;
+}
+
+void MainShow::DeferredStartup() {
+    if (LogLevel() > 0) {
+        Log(QStringLiteral(" I am \"") + QHostInfo::localHostName() + QLatin1Char('"'));
+        Log(QStringLiteral(" IP: ") + LocalIPv4());
+    }
+    for (ShowParticipant* p : participants_)
+        p->DeferredStartup(*this);
+    StartingUp = false;
+}
+
+void MainShow::FormActivate() {
+    if (PositionWindowShown) {
+        PositionWindowShown = false;
+        return;
+    }
+    if (EditActive) {
+        EditActive = false;
+        return;
+    }
+    // A show given on the command line opens whether or not "Auto Open Cue File" is ticked.
+    const bool open = (options_.autoOpen || openFromCommandLine_) && !cues_.CueFileName.isEmpty();
+    if (open && !cues_.CueFileReady && !cues_.Reading) {
+        cues_.ReadCues(cues_.CueFileName);
+        Delay(100);
+        if (cues_.CueFileReady && !cues_.CueFileName.isEmpty()) {
+            op_.SetCueListEnabled(true);
+            cues_.UpdateCaption();
+            SelectRow(0);
+        }
+    }
+    activatedOnce_ = true;
+}
+
+void MainShow::SelectRow(int row) {
+    if (row < 0 || row >= cues_.Grid().RowCount()) return;
+    cues_.CurrentRow = row;
+    if (onRowSelected) onRowSelected(row);
+}
+
+void MainShow::FormCloseQuery() {
+    keepTimer_.stop();
+    Closing = true;
+    cues_.File().Close();
+    backups_.dobackup(cues_.CueFileName, true);
+    for (ShowParticipant* p : participants_)
+        p->CloseRequested(*this);
+}
+
+void MainShow::FormClose(bool normalWindow) {
+    for (ShowParticipant* p : participants_)
+        p->Closing(*this);
+
+    // A show that ended up without a single cue is not worth keeping. Only the show this run
+    // opened is considered: a file named in the settings but never loaded is left alone.
+    const bool loadedHere = !cues_.CueFileName.isEmpty() && cues_.File().Path() == cues_.CueFileName;
+    cues_.File().Close();
+    if (loadedHere && cues_.Grid().RowCount() == 0 && QFileInfo(cues_.CueFileName).size() < kCueRecordSize) {
+        QFile::remove(cues_.CueFileName);
+        cues_.CueFileName.clear();
+    }
+
+    options_.lastCueFile = cues_.CueFileName;
+    options_.masterLevel = MVol.Position();
+    if (!settings_.Write([&](SettingsAccess& s) { options_.Save(s, normalWindow); }))
+        Log(QStringLiteral("Settings could not be saved to ") + paths_.settingsPath);
+}
+
+void MainShow::AppException(const QString& message) {
+    backups_.dobackup(cues_.CueFileName, true);
+    if (message.contains(QLatin1String("10061")) || message.contains(QLatin1String("10038"))) return;
+    op_.ShowError(QStringLiteral("Norvane Veltra"), message);
+}
+
+void MainShow::KeepTimerTimer() {
+    // Touching the disk once a minute keeps drives and network shares from going to sleep
+    // during a long quiet scene.
+    (void)QFileInfo(paths_.settingsPath).lastModified();
+}
+
+void MainShow::menKeepAliveClick() {
+    options_.keepAlive = !options_.keepAlive;
+    if (options_.keepAlive)
+        keepTimer_.start();
+    else
+        keepTimer_.stop();
+    if (onOptionsChanged) onOptionsChanged();
+}
+
+void MainShow::menFileClick() {
+    options_.autoOpen = !options_.autoOpen;
+    if (onOptionsChanged) onOptionsChanged();
+}
+
+void MainShow::RestoresoundClick() {
+    options_.restore = !options_.restore;
+    if (onOptionsChanged) onOptionsChanged();
+}
+
+void MainShow::menExitClick() {
+    if (onCloseRequested) onCloseRequested();
+}
+
+}  // namespace nv

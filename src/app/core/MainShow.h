@@ -1,0 +1,112 @@
+#pragma once
+// The program's show state and its life: what the main window holds, created and closed in the
+// fixed start-up and shutdown sequence, without any widget. The desktop window shows it and
+// forwards its events here; the headless program drives it directly.
+//
+// Threads: main thread only. Waits inside (Delay) run nested event loops; the StartingUp,
+// Closing and Reading flags keep handlers that run meanwhile away from half-built state.
+#include <QRect>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "app/core/MainSettings.h"
+#include "app/core/ShowParticipant.h"
+#include "cuelist/CueBackup.h"
+#include "cuelist/CueList.h"
+#include "cuelist/Settings.h"
+#include "support/Fader.h"
+
+namespace nv {
+
+class OperatorPort;
+
+// Where the program's files are.
+struct ProgramPaths {
+    QString programPath;    // the program file itself
+    QString programFolder;  // its folder, without a trailing separator
+    QString settingsPath;   // norvane.ini
+    // Both from the program file's location.
+    static ProgramPaths ForProgram(const QString& programPath);
+};
+
+class MainShow : public CueLoadObserver {
+  public:
+    MainShow(OperatorPort& op, ProgramPaths paths);
+    ~MainShow() override;
+
+    void AddParticipant(ShowParticipant* p) { participants_.push_back(p); }
+
+    // Window creation: settings, command line, show state, engine, participants. `arguments` are
+    // the command-line arguments after the program name. `designBounds` stand in for window bounds
+    // the settings file lacks.
+    void FormCreate(const QStringList& arguments, const QRect& designBounds = QRect(100, 100, 1024, 700));
+    // The deferred start-up step, run once the window is shown.
+    void DeferredStartup();
+    // Each time the window becomes active; the first one opens the show.
+    void FormActivate();
+    // The close request and the close. `normalWindow`: the window is neither maximised nor
+    // minimised, so its bounds are saved.
+    void FormCloseQuery();
+    void FormClose(bool normalWindow);
+    // An error no command caught: back up the cue file first, then tell the operator (refused or
+    // closed network connections are not worth a message).
+    void AppException(const QString& message);
+
+    void KeepTimerTimer();
+    void menKeepAliveClick();
+    void menFileClick();
+    void RestoresoundClick();
+    // Asks whoever runs the program to close it (the window, or the headless loop).
+    void menExitClick();
+
+    CueList& Cues() { return cues_; }
+    MainSettings& Options() { return options_; }
+    const ProgramPaths& Paths() const { return paths_; }
+    OperatorPort& Operator() { return op_; }
+    Settings& SettingsFile() { return settings_; }
+    CueBackups& Backups() { return backups_; }
+    bool KeepTimerActive() const { return keepTimer_.isActive(); }
+
+    // Make `row` the selected cue. The cue dispatch takes over selection; until then the view and
+    // the highlight follow this.
+    void SelectRow(int row);
+
+    // Faders the window shows: level left and right, pan, master.
+    Fader RxSlider1{0, 100, 80};
+    Fader RxSlider2{0, 100, 80};
+    Fader Pan1{-100, 100, 0};
+    Fader MVol{0, 100, 100};
+
+    bool StartingUp = false;
+    bool Closing = false;
+    bool PositionWindowShown = false;
+    bool EditActive = false;
+    QString StreamDeckFile;
+    QString ManualPath;
+
+    // Hooks the view installs.
+    std::function<void()> onCloseRequested;
+    std::function<void(int row)> onRowSelected;
+    std::function<void()> onOptionsChanged;
+
+  private:
+    void ApplyCommandLine(const QStringList& arguments);
+    QString FromProgramFolder(const QString& name) const;
+
+    OperatorPort& op_;
+    ProgramPaths paths_;
+    Settings settings_;
+    MainSettings options_;
+    CueList cues_;
+    CueBackups backups_;
+    QTimer keepTimer_;
+    std::vector<ShowParticipant*> participants_;
+    bool activatedOnce_ = false;
+    bool openFromCommandLine_ = false;
+};
+
+}  // namespace nv

@@ -1,0 +1,64 @@
+#include "app/ui/WidgetOperator.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace nv {
+namespace {
+
+QMessageBox::Icon IconOf(MsgKind k) {
+    switch (k) {
+        case MsgKind::Warning:
+            return QMessageBox::Warning;
+        case MsgKind::Error:
+            return QMessageBox::Critical;
+        case MsgKind::Information:
+            return QMessageBox::Information;
+        case MsgKind::Confirmation:
+            return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+QString WidgetOperator::DisplayText(const QString& text) {
+    QString t = text;
+    t.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
+MsgButton WidgetOperator::MessageDlg(const OperatorMessage& m) {
+    QMessageBox box(IconOf(m.kind), m.title.trimmed(), DisplayText(m.text), QMessageBox::NoButton, window_);
+    struct Map {
+        MsgButton ours;
+        QMessageBox::StandardButton theirs;
+    };
+    const Map buttons[] = {{mbYes, QMessageBox::Yes},
+                           {mbNo, QMessageBox::No},
+                           {mbOK, QMessageBox::Ok},
+                           {mbCancel, QMessageBox::Cancel}};
+    for (const Map& b : buttons)
+        if (m.buttons & b.ours) {
+            QPushButton* button = box.addButton(b.theirs);
+            if (m.defaultButton == b.ours) box.setDefaultButton(button);
+        }
+    if (m.buttons == mbNone) box.addButton(QMessageBox::Ok);
+    box.exec();
+    const auto clicked = box.standardButton(box.clickedButton());
+    for (const Map& b : buttons)
+        if (clicked == b.theirs) return b.ours;
+    // Closing the box with Escape or its title bar gives Cancel when offered, else the default.
+    return (m.buttons & mbCancel) ? mbCancel : m.defaultButton;
+}
+
+void WidgetOperator::SetCaption(const QString& caption) {
+    if (window_) window_->setWindowTitle(caption);
+}
+
+void WidgetOperator::SetCueListEnabled(bool enabled) {
+    if (onCueListEnabled) onCueListEnabled(enabled);
+}
+
+}  // namespace nv

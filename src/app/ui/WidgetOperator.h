@@ -1,0 +1,31 @@
+#pragma once
+// The operator port of the desktop program: message boxes over the main window, and the main
+// window's caption and cue list state.
+//
+// Threads: main thread only.
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "support/OperatorPort.h"
+
+namespace nv {
+
+class WidgetOperator : public OperatorPort {
+  public:
+    MsgButton MessageDlg(const OperatorMessage& message) override;
+    void SetCaption(const QString& caption) override;
+    void SetCueListEnabled(bool enabled) override;
+
+    // The window messages are shown over; until it exists they are centred on the screen.
+    void SetWindow(QWidget* window) { window_ = window; }
+    std::function<void(bool)> onCueListEnabled;
+
+    // "\n\r" and "\r" are the line breaks of our texts.
+    static QString DisplayText(const QString& text);
+
+  private:
+    QPointer<QWidget> window_;
+};
+
+}  // namespace nv

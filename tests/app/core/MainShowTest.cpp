@@ -1,0 +1,195 @@
+// Start-up and shutdown of the program in a temporary program folder, driven as the window or
+// the headless loop drives it.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "ScriptedOperator.h"
+#include "TempDir.h"
+#include "app/core/MainShow.h"
+#include "cuelist/CueRecord.h"
+#include "support/IniFile.h"
+
+namespace {
+
+using nv::test::TempDir;
+
+QByteArray OneCueShow(const QString& name) {
+    nv::CueRecord r;
+    r.name = name;
+    r.file = "0";
+    r.kind = "2";
+    const auto b = nv::EncodeCueRecord(r);
+    return QByteArray(reinterpret_cast<const char*>(b.data()), nv::kCueRecordSize);
+}
+
+class MainShowTest : public ::testing::Test {
+  protected:
+    MainShowTest() {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char arg0[] = "test";
+            static char* argv[] = {arg0, nullptr};
+            app_ = std::make_unique<QCoreApplication>(argc, argv);
+        }
+        QDir(dir.path()).mkpath("program");
+        program = dir.file("program/norvane");
+        dir.write("program/norvane", "");
+    }
+    ~MainShowTest() override { QDir::setCurrent(startDir_); }
+
+    std::unique_ptr<nv::MainShow> Start(const QStringList& args = {}) {
+        auto show = std::make_unique<nv::MainShow>(op, nv::ProgramPaths::ForProgram(program));
+        show->FormCreate(args);
+        show->DeferredStartup();
+        show->FormActivate();
+        return show;
+    }
+    void Stop(nv::MainShow& show, bool normal = true) {
+        show.FormCloseQuery();
+        show.FormClose(normal);
+    }
+    QString Ini() const { return dir.file("program/norvane.ini"); }
+    void WriteIni(const QByteArray& text) { dir.write("program/norvane.ini", text); }
+
+    TempDir dir;
+    QString program;
+    nv::test::ScriptedOperator op;
+
+  private:
+    std::unique_ptr<QCoreApplication> app_;
+    QString startDir_ = QDir::currentPath();
+};
+
+TEST_F(MainShowTest, RelativeArgumentOpensFromTheProgramFolder) {
+    QDir(dir.path()).mkpath("program/show");
+    dir.write("program/show/a.cue", OneCueShow("from the program folder"));
+    auto show = Start({"show\\a.cue"});
+    EXPECT_TRUE(op.messages().empty()) << qPrintable(op.titles().join(", "));
+    EXPECT_EQ(show->Cues().CueName(0), "from the program folder");
+    EXPECT_EQ(QFileInfo(show->Cues().CueFileName).canonicalFilePath(),
+              QFileInfo(dir.file("program/show/a.cue")).canonicalFilePath());
+    EXPECT_EQ(op.caption(), "Norvane Veltra Plus - using a.cue");
+    Stop(*show);
+    nv::IniFile ini(Ini());
+    EXPECT_EQ(QFileInfo(ini.ReadString("CueFile", "Last", "")).canonicalFilePath(),
+              QFileInfo(dir.file("program/show/a.cue")).canonicalFilePath());
+}
+
+TEST_F(MainShowTest, AutoOpenWithoutALastFileReportsIt) {
+    WriteIni("[Settings]\nAutoOpen=1\n");
+    auto show = Start();
+    ASSERT_EQ(op.messages().size(), 1u);
+    EXPECT_EQ(op.messages()[0].text,
+              "Could not find the Cue file. Please use the menu option to locate your file.");
+    EXPECT_EQ(op.caption(), "Norvane Veltra Plus - using No File");
+    Stop(*show);
+}
+
+TEST_F(MainShowTest, WithoutAutoOpenTheLastFileIsNotLoadedAndNotTouched) {
+    const QString path = dir.write("show.cue", OneCueShow("kept"));
+    WriteIni(QByteArray("[CueFile]\nLast=") + path.toUtf8() + "\n");
+    auto show = Start();
+    EXPECT_EQ(show->Cues().Table().RowCount(), 0);
+    EXPECT_EQ(op.caption(), "Norvane Veltra Plus - Please Open your Cue file");
+    Stop(*show);
+    EXPECT_TRUE(QFile::exists(path)) << "a show that was never loaded must survive the close";
+    EXPECT_EQ(nv::IniFile(Ini()).ReadString("CueFile", "Last", ""), path);
+}
+
+TEST_F(MainShowTest, LaterActivationsLeaveTheSelectionAlone) {
+    const QString path = dir.write("show.cue", OneCueShow("a") + OneCueShow("b"));
+    auto show = Start({path});
+    ASSERT_EQ(show->Cues().CurrentRow, 0);
+    show->Cues().CurrentRow = 1;
+    show->FormActivate();
+    EXPECT_EQ(show->Cues().CurrentRow, 1);
+    Stop(*show);
+}
+
+TEST_F(MainShowTest, ActivationAfterTheEditorOrPositionWindowOnlyClearsTheirFlag) {
+    const QString path = dir.write("show.cue", OneCueShow("a"));
+    WriteIni(QByteArray("[Settings]\nAutoOpen=1\n[CueFile]\nLast=") + path.toUtf8() + "\n");
+    auto show = std::make_unique<nv::MainShow>(op, nv::ProgramPaths::ForProgram(program));
+    show->FormCreate({});
+    show->EditActive = true;
+    show->FormActivate();
+    EXPECT_FALSE(show->EditActive);
+    EXPECT_EQ(show->Cues().Table().RowCount(), 0);
+    show->PositionWindowShown = true;
+    show->FormActivate();
+    EXPECT_FALSE(show->PositionWindowShown);
+    EXPECT_EQ(show->Cues().Table().RowCount(), 0);
+    show->FormActivate();
+    EXPECT_EQ(show->Cues().Table().RowCount(), 1);
+    Stop(*show);
+}
+
+TEST_F(MainShowTest, SettingsAreReadAtStartAndWrittenBackAtClose) {
+    WriteIni(
+        "[Settings]\nDarkColor=5\nSetMVol=0\nMasterLevel=30\nRunmode=2\nPlayKey=32\nLogging=0\n"
+        "Top=10\nLeft=20\nWidth=800\nHeight=600\nKeepAlive=0\nUnknownKey=keep me\n"
+        "[Mixer]\nSomething=else\n");
+    auto show = Start();
+    EXPECT_EQ(show->MVol.Position(), 100) << "with the master from the cue file, the fader starts at 100";
+    EXPECT_EQ(show->Options().playKey, 13) << "Num Pad forces Enter";
+    EXPECT_FALSE(show->KeepTimerActive());
+    show->Options().bounds = QRect(1, 2, 3, 4);
+    Stop(*show, /*normal=*/false);
+
+    nv::IniFile ini(Ini());
+    EXPECT_EQ(ini.ReadInteger("Settings", "DarkColor", -1), 2);
+    EXPECT_EQ(ini.ReadInteger("Settings", "PlayKey", -1), 32) << "not written in Num Pad mode";
+    EXPECT_EQ(ini.ReadInteger("Settings", "Top", -1), 10) << "a maximised window keeps the saved bounds";
+    EXPECT_EQ(ini.ReadInteger("Settings", "Width", -1), 800);
+    EXPECT_EQ(ini.ReadInteger("Settings", "MasterLevel", -1), 100);
+    EXPECT_EQ(ini.ReadString("Settings", "UnknownKey", ""), "keep me");
+    EXPECT_EQ(ini.ReadString("Mixer", "Something", ""), "else");
+    EXPECT_EQ(ini.ReadString("Settings", "KeepAlive", ""), "0");
+}
+
+TEST_F(MainShowTest, WrongTypesInTheSettingsFallBackToDefaults) {
+    WriteIni("[Settings]\nMasterLevel=loud\nSetMVol=yes\nKeepAlive=\x01\x02\nRunmode=9\n\xff\xfe junk\n");
+    auto show = Start();
+    EXPECT_EQ(show->MVol.Position(), 80);
+    Stop(*show);
+    nv::IniFile ini(Ini());
+    EXPECT_EQ(ini.ReadInteger("Settings", "MasterLevel", -1), 80);
+    EXPECT_EQ(ini.ReadInteger("Settings", "Runmode", -1), 9);
+}
+
+TEST_F(MainShowTest, CloseBacksUpTheShow) {
+    const QString path = dir.write("show.cue", OneCueShow("a"));
+    auto show = Start({path});
+    Stop(*show);
+    const QStringList backups = QDir(dir.path()).entryList({"show????????????.cue"}, QDir::Files);
+    EXPECT_EQ(backups.size(), 1);
+}
+
+TEST_F(MainShowTest, AppExceptionDropsRefusedConnections) {
+    auto show = Start();
+    show->AppException("Socket Error # 10061 Connection refused.");
+    show->AppException("Socket Error # 10038");
+    EXPECT_TRUE(op.messages().empty());
+    show->AppException("Read error on cue file record 3");
+    ASSERT_EQ(op.messages().size(), 1u);
+    EXPECT_EQ(op.messages()[0].text, "Read error on cue file record 3");
+    Stop(*show);
+}
+
+TEST_F(MainShowTest, MenuTogglesReachTheSettings) {
+    auto show = Start();
+    EXPECT_TRUE(show->KeepTimerActive());
+    show->menKeepAliveClick();
+    EXPECT_FALSE(show->KeepTimerActive());
+    show->menFileClick();
+    Stop(*show);
+    nv::IniFile ini(Ini());
+    EXPECT_EQ(ini.ReadString("Settings", "KeepAlive", ""), "0");
+    EXPECT_EQ(ini.ReadString("Settings", "AutoOpen", ""), "1");
+}
+
+}  // namespace
