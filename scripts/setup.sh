@@ -17,7 +17,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # real peers used by the end-to-end tests
-  liblo-tools sox pulseaudio pulseaudio-utils jackd2 xvfb xauth chromium ola nodejs
+  liblo-tools sox espeak-ng pulseaudio pulseaudio-utils jackd2 xvfb xauth chromium ola nodejs
 )
 
 missing=()

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes demo.cue, the small show the README opens: a few sound cues, a control cue and an OSC cue.
+"""Writes demo.cue, the small show the README opens: sound cues, a control cue and an OSC cue.
 
 Records are built field by field at their file offsets (416 bytes each, little-endian,
 length-prefixed Windows-1252 strings)."""
@@ -25,9 +25,11 @@ def record(name, file, kind="2", level=80, mix=0, advance="0", autoplay="0", act
 
 cues = [
     record("S1-Preshow tone", "01 Preshow.wav", mix=20, advance="1"),
-    record("S2-Thunder", "02 Thunder.wav", hotkey=1),
-    record("C1-Fade the thunder", "2", action="3", mix=30, text_color=0xF0CAA6),
-    record("S3-Bell", "03 Bell.wav", autoplay="0"),
+    record("S2-Welcome announcement", "02 Welcome.wav"),
+    record("S3-Thunder", "03 Thunder.wav", hotkey=1),
+    record("C1-Fade the thunder", "3", action="3", mix=30, text_color=0xF0CAA6),
+    record("S4-Bell", "04 Bell.wav"),
+    record("S5-Interval announcement", "05 Interval.wav"),
     record("C2-Tell the console", "/nvsound/scene 3", kind="9"),
 ]
 with open("demo.cue", "wb") as f:
