@@ -97,6 +97,7 @@ void CueList::ReadCues(const QString& mCueFile) {
         o->CueLoadFinished();
     CueFileReady = true;
     UpdateCaption();
+    if (LogLevel() > 0) Log(QStringLiteral("Cue file loaded: %1 cues from %2").arg(count).arg(CueFileName));
 }
 
 bool CueList::OpenAccepted(const QString& path, CueFile& candidate) {

@@ -70,6 +70,7 @@ class MainShow : public CueLoadObserver {
     Settings& SettingsFile() { return settings_; }
     CueBackups& Backups() { return backups_; }
     bool KeepTimerActive() const { return keepTimer_.isActive(); }
+    bool ActivatedOnce() const { return activatedOnce_; }
 
     // Make `row` the selected cue. The cue dispatch takes over selection; until then the view and
     // the highlight follow this.

@@ -1,0 +1,38 @@
+#pragma once
+// Draws one cell of the cue list: its own background (or the list's), its text in its own colour
+// and, in the status column, the status picture beside the hot key label. The selection and the
+// focus frame are never drawn; the program paints its own highlight into the cells.
+//
+// Threads: main thread only.
+#include <QColor>
+#include <QStyledItemDelegate>
+
+namespace nv {
+
+class StatusPictures;
+
+class CueCellDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+
+  public:
+    static constexpr int kStatusColumn = 5;
+    static constexpr int kLineNumberColumn = 0;
+    static constexpr int kPictureGap = 2;  // between hot key label and picture
+
+    // `pictures` must outlive the delegate and may be replaced with SetPictures.
+    CueCellDelegate(const StatusPictures* pictures, QObject* parent = nullptr);
+
+    void SetPictures(const StatusPictures* pictures) { pictures_ = pictures; }
+    // Background of cells without a colour of their own.
+    void SetListBackground(const QColor& c) { listBackground_ = c; }
+    QColor ListBackground() const { return listBackground_; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+  private:
+    const StatusPictures* pictures_;
+    QColor listBackground_;
+};
+
+}  // namespace nv

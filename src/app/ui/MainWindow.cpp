@@ -1,0 +1,509 @@
+#include "app/ui/MainWindow.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QFontDialog>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenuBar>
+#include <QProcess>
+#include <QPushButton>
+#include <QSlider>
+#include <QStandardPaths>
+#include <QTime>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "app/core/MainShow.h"
+#include "app/ui/AboutDialog.h"
+#include "app/ui/CueListView.h"
+#include "app/ui/StyleManager.h"
+#include "app/ui/WidgetOperator.h"
+#include "cuelist/CueRow.h"
+#include "cuelist/StatusPicture.h"
+#include "support/Colors.h"
+#include "support/OperatorPort.h"
+#include "support/SystemVolume.h"
+
+namespace nv {
+namespace {
+
+QColor Rgb(std::uint32_t rgb) {
+    return QColor::fromRgb(QRgb(rgb));
+}
+
+QFont ToQFont(const FontSpec& spec, const QFont& base) {
+    QFont f = base;
+    if (!spec.name.isEmpty()) f.setFamily(spec.name);
+    if (spec.size > 0) f.setPointSize(spec.size);
+    f.setBold(spec.style & kFontBold);
+    f.setItalic(spec.style & kFontItalic);
+    f.setUnderline(spec.style & kFontUnderline);
+    f.setStrikeOut(spec.style & kFontStrikeOut);
+    return f;
+}
+
+FontSpec FromQFont(const QFont& f, const FontSpec& old) {
+    FontSpec s = old;
+    s.name = f.family();
+    s.size = f.pointSize() > 0 ? f.pointSize() : s.size;
+    s.style = (f.bold() ? kFontBold : 0) | (f.italic() ? kFontItalic : 0) |
+              (f.underline() ? kFontUnderline : 0) | (f.strikeOut() ? kFontStrikeOut : 0);
+    return s;
+}
+
+// The clock formats of the settings use "nn" for minutes and "ampm" for the half of the day.
+QString QtClockFormat(QString format) {
+    if (format.trimmed().isEmpty()) format = QStringLiteral("HH:mm:ss ampm");
+    format.replace(QStringLiteral("ampm"), QStringLiteral("AP"), Qt::CaseInsensitive);
+    format.replace(QStringLiteral("nn"), QStringLiteral("mm"), Qt::CaseInsensitive);
+    if (format.contains(QStringLiteral("AP"))) format.replace(QStringLiteral("HH"), QStringLiteral("hh"));
+    return format;
+}
+
+QPushButton* TransportButton(const QString& text, QWidget* parent) {
+    auto* b = new QPushButton(text, parent);
+    // The transport commands arrive with the playback features; until then they are shown greyed.
+    b->setEnabled(false);
+    return b;
+}
+
+}  // namespace
+
+TNVForm1::TNVForm1(MainShow& show, WidgetOperator& op, StyleManager& styles, SystemVolume* systemVolume,
+                   QWidget* parent)
+    : QMainWindow(parent),
+      show_(show),
+      op_(op),
+      styles_(styles),
+      systemVolume_(systemVolume),
+      colours_(show.Cues()) {
+    setObjectName(QStringLiteral("TNVForm1"));
+    setWindowTitle(QStringLiteral("Norvane Veltra"));
+    op_.SetWindow(this);
+    BuildControls();
+    BuildMenus();
+    show_.Cues().AddObserver(this);
+    show_.onCloseRequested = [this] { close(); };
+    show_.onRowSelected = [this](int row) { RowSelected(row); };
+    op_.onCueListEnabled = [this](bool enabled) { cueListBox_->setEnabled(enabled); };
+
+    clockTimer_ = new QTimer(this);
+    clockTimer_->setInterval(1000);
+    connect(clockTimer_, &QTimer::timeout, this, [this] { ClockTick(); });
+}
+
+TNVForm1::~TNVForm1() {
+    show_.onCloseRequested = nullptr;
+    show_.onRowSelected = nullptr;
+    op_.onCueListEnabled = nullptr;
+}
+
+void TNVForm1::BuildControls() {
+    auto* central = new QWidget(this);
+    auto* outer = new QHBoxLayout(central);
+
+    cueListBox_ = new QGroupBox(tr("Cue List"), central);
+    auto* listLayout = new QVBoxLayout(cueListBox_);
+    cuelist_ = new CueListView(show_.Cues().Grid(), cueListBox_);
+    cuelist_->setObjectName(QStringLiteral("Cuelist"));
+    listLayout->addWidget(cuelist_);
+    auto* editRow = new QHBoxLayout;
+    for (const char* caption : {"Add", "Insert", "Edit", "Delete", "Copy", "Paste"}) {
+        QPushButton* b = TransportButton(QString::fromLatin1(caption), cueListBox_);
+        editButtons_ << b;
+        editRow->addWidget(b);
+    }
+    listLayout->addLayout(editRow);
+    cueListBox_->setEnabled(false);
+    outer->addWidget(cueListBox_, 1);
+
+    auto* side = new QVBoxLayout;
+    clock_ = new QLabel(central);
+    clock_->setObjectName(QStringLiteral("Clock"));
+    clock_->setAlignment(Qt::AlignCenter);
+    QFont clockFont = clock_->font();
+    clockFont.setPointSize(clockFont.pointSize() * 2);
+    clockFont.setBold(true);
+    clock_->setFont(clockFont);
+    clock_->setAutoFillBackground(true);
+    side->addWidget(clock_);
+
+    auto* times = new QHBoxLayout;
+    cueTime_ = new QLabel(QStringLiteral("00:00"), central);
+    timeLeft_ = new QLabel(QStringLiteral("00:00"), central);
+    cueTime_->setObjectName(QStringLiteral("CueTime"));
+    timeLeft_->setObjectName(QStringLiteral("TimeLeft"));
+    times->addWidget(cueTime_);
+    times->addStretch();
+    times->addWidget(timeLeft_);
+    side->addLayout(times);
+
+    btnPlay_ = new QPushButton(QStringLiteral("&Play"), central);
+    btnPlay_->setObjectName(QStringLiteral("btnPlay"));
+    btnPlay_->setMinimumHeight(64);
+    btnPlay_->setEnabled(false);
+    side->addWidget(btnPlay_);
+    auto* transport = new QGridLayout;
+    const char* captions[] = {"Pause", "Resume", "Stop", "Stop All", "Fade", "Fade All", "Rewind"};
+    for (int i = 0; i < 7; ++i)
+        transport->addWidget(TransportButton(QString::fromLatin1(captions[i]), central), i / 2, i % 2);
+    side->addLayout(transport);
+
+    auto* levels = new QGroupBox(tr("Levels"), central);
+    auto* levelLayout = new QGridLayout(levels);
+    rxSlider1_ = new QSlider(Qt::Vertical, levels);
+    rxSlider2_ = new QSlider(Qt::Vertical, levels);
+    mvol_ = new QSlider(Qt::Vertical, levels);
+    rxSlider1_->setObjectName(QStringLiteral("RxSlider1"));
+    rxSlider2_->setObjectName(QStringLiteral("RxSlider2"));
+    mvol_->setObjectName(QStringLiteral("MVol"));
+    BindFader(rxSlider1_, show_.RxSlider1);
+    BindFader(rxSlider2_, show_.RxSlider2);
+    BindFader(mvol_, show_.MVol);
+    linked_ = new QCheckBox(tr("Linked"), levels);
+    connect(linked_, &QCheckBox::toggled, this, [this](bool on) { show_.Options().linked = on; });
+    levelLayout->addWidget(new QLabel(QStringLiteral("L"), levels), 0, 0, Qt::AlignHCenter);
+    levelLayout->addWidget(new QLabel(QStringLiteral("R"), levels), 0, 1, Qt::AlignHCenter);
+    levelLayout->addWidget(new QLabel(tr("Master"), levels), 0, 2, Qt::AlignHCenter);
+    levelLayout->addWidget(rxSlider1_, 1, 0, Qt::AlignHCenter);
+    levelLayout->addWidget(rxSlider2_, 1, 1, Qt::AlignHCenter);
+    levelLayout->addWidget(mvol_, 1, 2, Qt::AlignHCenter);
+    levelLayout->addWidget(linked_, 2, 0, 1, 3);
+    pan1_ = new QSlider(Qt::Horizontal, levels);
+    pan1_->setObjectName(QStringLiteral("Pan1"));
+    BindFader(pan1_, show_.Pan1);
+    levelLayout->addWidget(pan1_, 3, 0, 1, 3);
+    side->addWidget(levels, 1);
+
+    cpuIndicator_ = new QToolButton(central);
+    cpuIndicator_->setObjectName(QStringLiteral("CpuIndicator"));
+    cpuIndicator_->setFixedSize(16, 16);
+    cpuIndicator_->setAutoFillBackground(true);
+    side->addWidget(cpuIndicator_, 0, Qt::AlignRight);
+
+    outer->addLayout(side);
+    setCentralWidget(central);
+
+    connect(cuelist_, &CueListView::rowClicked, this, [this](int row) {
+        groupAnchor_ = row;
+        show_.SelectRow(row);
+    });
+    connect(cuelist_, &CueListView::shiftClicked, this, [this](int row) { ShiftClick(row); });
+}
+
+void TNVForm1::BindFader(QSlider* slider, Fader& fader) {
+    slider->setRange(fader.Min(), fader.Max());
+    slider->setValue(fader.Position());
+    connect(slider, &QSlider::valueChanged, this, [&fader](int v) { fader.SetPosition(v); });
+    auto previous = fader.onChange;
+    fader.onChange = [slider, previous](int v) {
+        if (previous) previous(v);
+        if (slider->value() != v) slider->setValue(v);
+    };
+}
+
+void TNVForm1::BuildMenus() {
+    QMenu* file = menuBar()->addMenu(tr("&File"));
+    autoOpen_ = file->addAction(tr("Auto Open Cue File"));
+    autoOpen_->setCheckable(true);
+    connect(autoOpen_, &QAction::triggered, this, [this] { show_.menFileClick(); });
+    file->addSeparator();
+    connect(file->addAction(tr("E&xit")), &QAction::triggered, this, [this] { show_.menExitClick(); });
+
+    QMenu* options = menuBar()->addMenu(tr("&Options"));
+    QMenu* background = options->addMenu(tr("Set Background"));
+    schemeGroup_ = new QActionGroup(this);
+    const std::pair<const char*, ListColours> schemes[] = {
+        {"Light", ListColours::Light}, {"Dark", ListColours::Dark}, {"Black", ListColours::Black}};
+    for (const auto& [caption, scheme] : schemes) {
+        QAction* a = background->addAction(tr(caption));
+        a->setCheckable(true);
+        a->setData(static_cast<int>(scheme));
+        schemeGroup_->addAction(a);
+        const ListColours s = scheme;
+        connect(a, &QAction::triggered, this, [this, s] { menSchemeClick(s); });
+    }
+    styleMenu_ = options->addMenu(tr("Set Style"));
+    styleGroup_ = new QActionGroup(this);
+    for (const QString& name : StyleManager::StyleNames()) {
+        QAction* a = styleMenu_->addAction(name);
+        a->setCheckable(true);
+        styleGroup_->addAction(a);
+        connect(a, &QAction::triggered, this, [this, name] { SkinClick(name); });
+    }
+    connect(options->addAction(tr("Set Cue Text Font")), &QAction::triggered, this,
+            [this] { setCueTextFont1Click(); });
+    connect(options->addAction(tr("Change Clock Color")), &QAction::triggered, this,
+            [this] { menClockClick(); });
+    QMenu* caption = options->addMenu(tr("Set Play button caption"));
+    captionGroup_ = new QActionGroup(this);
+    for (int i = 0; i < 2; ++i) {
+        QAction* a = caption->addAction(i == 0 ? tr("Cue line number") : tr("Cue Call"));
+        a->setCheckable(true);
+        a->setData(i);
+        captionGroup_->addAction(a);
+        connect(a, &QAction::triggered, this, [this, i] {
+            show_.Options().playCaption = i;
+            UpdatePlayCaption();
+        });
+    }
+    options->addSeparator();
+    keepAlive_ = options->addAction(tr("Enable Keep Alive"));
+    keepAlive_->setCheckable(true);
+    connect(keepAlive_, &QAction::triggered, this, [this] { show_.menKeepAliveClick(); });
+    restore_ = options->addAction(tr("Restore system sounds at Close"));
+    restore_->setCheckable(true);
+    connect(restore_, &QAction::triggered, this, [this] { show_.RestoresoundClick(); });
+    connect(options->addAction(tr("Open Windows sound tool")), &QAction::triggered, this,
+            [this] { OpenWindowssoundtool1Click(); });
+
+    QMenu* help = menuBar()->addMenu(tr("&Help"));
+    connect(help->addAction(tr("&Manual")), &QAction::triggered, this, [this] { HelpTopics1Click(); });
+    connect(help->addAction(tr("&About")), &QAction::triggered, this, [this] { menAboutClick(); });
+}
+
+void TNVForm1::ApplySettings() {
+    const MainSettings& o = show_.Options();
+    if (o.bounds.isValid()) setGeometry(o.bounds);
+    autoOpen_->setChecked(o.autoOpen);
+    keepAlive_->setChecked(o.keepAlive);
+    restore_->setChecked(o.restore);
+    linked_->setChecked(o.linked);
+    for (QAction* a : captionGroup_->actions())
+        a->setChecked(a->data().toInt() == o.playCaption);
+    const ListColours scheme = ListColoursFromSetting(o.darkColor);
+    for (QAction* a : schemeGroup_->actions())
+        a->setChecked(a->data().toInt() == static_cast<int>(scheme));
+
+    const QString wanted = o.style.isEmpty() ? StyleManager::kDefaultStyle : o.style;
+    if (!styles_.Apply(wanted)) styles_.Apply(StyleManager::kDefaultStyle);
+    for (QAction* a : styleGroup_->actions())
+        a->setChecked(a->text() == styles_.ActiveStyle());
+
+    FontSpec spec = o.font;
+    cuelist_->SetListFont(ToQFont(spec, cuelist_->font()));
+    show_.Options().font = FromQFont(cuelist_->font(), spec);
+    cuelist_->SetLineNumbersHidden(HidesLineNumbers(o.runMode));
+    cueListBox_->setVisible(!HidesLineNumbers(o.runMode));
+    ApplyClockColour();
+    SetColor();
+    ClockTick();
+}
+
+void TNVForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (shownOnce_) return;
+    shownOnce_ = true;
+    ReDraw();
+    clockTimer_->start();
+    // The deferred start-up runs once the window is on screen.
+    QTimer::singleShot(0, this, [this] {
+        show_.DeferredStartup();
+        // Without a window manager (or with focus-stealing prevention) the window may never be
+        // activated; the show still opens.
+        if (!show_.ActivatedOnce()) show_.FormActivate();
+    });
+    cuelist_->setFocus();
+}
+
+void TNVForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange || !isActiveWindow() || show_.Closing) return;
+    if (systemVolume_ && !show_.PositionWindowShown && !show_.EditActive) {
+        if (auto level = systemVolume_->GetMasterVolumePercent()) show_.MVol.SetPosition(*level);
+        if (auto message = systemVolume_->TakeErrorToReport())
+            op_.ShowError(QStringLiteral("Master Volume"), *message);
+    }
+    show_.FormActivate();
+}
+
+void TNVForm1::closeEvent(QCloseEvent* event) {
+    RememberBounds();
+    clockTimer_->stop();
+    show_.FormCloseQuery();
+    show_.Options().style = styles_.ActiveStyle();
+    show_.FormClose(!isMaximized() && !isMinimized());
+    event->accept();
+}
+
+void TNVForm1::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    RememberBounds();
+    if (!show_.StartingUp) ReDraw();
+}
+
+void TNVForm1::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    RememberBounds();
+}
+
+void TNVForm1::RememberBounds() {
+    if (!isMaximized() && !isMinimized() && isVisible()) show_.Options().bounds = geometry();
+}
+
+void TNVForm1::ReDraw() {
+    cuelist_->ReDraw();
+}
+
+void TNVForm1::CueLoadFinished() {
+    colours_.ResetHighlight();
+    SetColor();
+    cuelist_->ReDraw();
+}
+
+void TNVForm1::SetColor() {
+    const MainSettings& o = show_.Options();
+    const ListColours scheme = ListColoursFromSetting(o.darkColor);
+    const std::uint32_t clock = TColorToRgb(o.clkColor);
+    const ListWindowColours c = scheme == ListColours::Black ? colours_.Blackbackground(clock)
+                                                             : colours_.SetColor(scheme, o.bgndColor, clock);
+    ApplyWindowColours(c);
+}
+
+void TNVForm1::ApplyWindowColours(const ListWindowColours& c) {
+    cuelist_->SetListBackground(c.window);
+    for (QWidget* w : {static_cast<QWidget*>(cueListBox_)}) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::WindowText, Rgb(c.captions));
+        w->setPalette(p);
+    }
+    QPalette t = cueTime_->palette();
+    t.setColor(QPalette::WindowText, Rgb(c.timeLabel));
+    cueTime_->setPalette(t);
+    QPalette l = timeLeft_->palette();
+    l.setColor(QPalette::WindowText, Rgb(c.timeLeftLabel));
+    timeLeft_->setPalette(l);
+    QPalette k = clock_->palette();
+    k.setColor(QPalette::Window, Rgb(c.clockBackground));
+    clock_->setPalette(k);
+}
+
+void TNVForm1::ApplyClockColour() {
+    const QColor colour = Rgb(TColorToRgb(show_.Options().clkColor));
+    for (QWidget* w :
+         QList<QWidget*>{clock_, timeLeft_} + QList<QWidget*>(editButtons_.begin(), editButtons_.end())) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::WindowText, colour);
+        p.setColor(QPalette::ButtonText, colour);
+        w->setPalette(p);
+    }
+}
+
+void TNVForm1::ClockTick() {
+    clock_->setText(QTime::currentTime().toString(QtClockFormat(show_.Options().clock)));
+    const int cpu = static_cast<int>(std::lround(cpu_.TotalCpuPercent()));
+    QColor colour;
+    if (cpu >= 0 && cpu <= 50)
+        colour = Qt::green;
+    else if (cpu <= 70)
+        colour = Qt::yellow;
+    else if (cpu <= 85)
+        colour = QColor(0xFF, 0x80, 0x80);
+    else if (cpu <= 100)
+        colour = Qt::red;
+    if (colour.isValid()) {
+        QPalette p = cpuIndicator_->palette();
+        p.setColor(QPalette::Button, colour);
+        cpuIndicator_->setPalette(p);
+    }
+    cpuIndicator_->setToolTip(QString::number(cpu) + QLatin1Char('%'));
+}
+
+void TNVForm1::RowSelected(int row) {
+    if (colours_.GroupPainted()) colours_.ClearGroup();
+    colours_.ColorLines(row);
+    cuelist_->SelectRow(row);
+    UpdatePlayCaption();
+}
+
+void TNVForm1::UpdatePlayCaption() {
+    const CueList& cues = show_.Cues();
+    const int row = cues.CurrentRow;
+    if (row < 0 || row >= cues.Grid().RowCount()) return;
+    const QString detail = show_.Options().playCaption == 1 ? show_.Cues().Runtime().CueCallKey[row].toUpper()
+                                                            : QStringLiteral("#") + QString::number(row + 1);
+    btnPlay_->setText(QStringLiteral("&Play\n") + detail);
+}
+
+void TNVForm1::ShiftClick(int row) {
+    if (groupAnchor_ < 0) {
+        groupAnchor_ = row;
+        return;
+    }
+    int first = std::min(groupAnchor_, row);
+    int last = std::max(groupAnchor_, row);
+    if (last - first + 1 > 25) {
+        op_.MessageDlg({QStringLiteral("Selected Cue Limit"),
+                        QStringLiteral("There is a 24 cue limit on selected cues. Please select fewer."),
+                        MsgKind::Information, mbOK, mbOK});
+        last = first + 24;
+    }
+    colours_.PaintGroup(first, last);
+}
+
+void TNVForm1::menSchemeClick(ListColours scheme) {
+    show_.Options().darkColor = ListColoursToSetting(scheme);
+    SetColor();
+}
+
+void TNVForm1::SkinClick(const QString& name) {
+    QString clean = name;
+    clean.remove(QLatin1Char('&'));
+    if (!styles_.Apply(clean))
+        op_.ShowInformation(QStringLiteral("Style Change"),
+                            QStringLiteral("Change will appear at next restart."));
+    show_.Options().style = clean;
+    for (QAction* a : styleGroup_->actions())
+        a->setChecked(a->text() == clean);
+    update();
+}
+
+void TNVForm1::setCueTextFont1Click() {
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, cuelist_->font(), this, tr("Set Cue Text Font"));
+    if (!ok) return;
+    cuelist_->SetListFont(chosen);
+    show_.Options().font = FromQFont(chosen, show_.Options().font);
+    CueList& cues = show_.Cues();
+    if (!cues.CueFileName.isEmpty() && cues.CueFileReady) cues.ReadCues(cues.CueFileName);
+    ReDraw();
+}
+
+void TNVForm1::menClockClick() {
+    const QColor chosen =
+        QColorDialog::getColor(Rgb(TColorToRgb(show_.Options().clkColor)), this, tr("Change Clock Color"));
+    if (!chosen.isValid()) return;
+    show_.Options().clkColor = RgbToTColor(chosen.rgb() & 0xFFFFFF);
+    ApplyClockColour();
+}
+
+void TNVForm1::OpenWindowssoundtool1Click() {
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("pavucontrol"));
+    if (tool.isEmpty() || !QProcess::startDetached(tool, {})) {
+        op_.ShowInformation(
+            QStringLiteral("Sound settings"),
+            QStringLiteral("No sound settings tool is available on this machine (install pavucontrol)."));
+    }
+}
+
+void TNVForm1::HelpTopics1Click() {
+    if (show_.ManualPath.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(show_.ManualPath)))
+        op_.ShowInformation(QStringLiteral("Manual"), QStringLiteral("The manual could not be opened."));
+}
+
+void TNVForm1::menAboutClick() {
+    AboutDialog about(this);
+    about.exec();
+}
+
+}  // namespace nv

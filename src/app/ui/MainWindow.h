@@ -1,0 +1,114 @@
+#pragma once
+// The main window: the cue list, the transport and level controls, the clock and the menus. It
+// shows the program's show state (MainShow) and forwards the operator's actions to it; the show
+// logic itself lives in the core.
+//
+// Threads: main thread only.
+#include <QMainWindow>
+#include <QPointer>
+
+#include "cuelist/CueList.h"
+#include "cuelist/CueListColours.h"
+#include "support/CpuMeter.h"
+
+class QAction;
+class QActionGroup;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSlider;
+class QTimer;
+class QToolButton;
+
+namespace nv {
+
+class MainShow;
+class WidgetOperator;
+class CueListView;
+class StyleManager;
+class SystemVolume;
+class Fader;
+
+class TNVForm1 : public QMainWindow, private CueLoadObserver {
+    Q_OBJECT
+  public:
+    TNVForm1(MainShow& show, WidgetOperator& op, StyleManager& styles, SystemVolume* systemVolume,
+             QWidget* parent = nullptr);
+    ~TNVForm1() override;
+
+    // After the show's FormCreate: take over the settings that shape the window.
+    void ApplySettings();
+
+    CueListView* Cuelist() const { return cuelist_; }
+    QPushButton* PlayButton() const { return btnPlay_; }
+    CueListColours& Colours() { return colours_; }
+
+    // Lays out the window for its size and the screen density.
+    void ReDraw();
+    // Repaints the list in the chosen scheme (Light, Dark or Black).
+    void SetColor();
+
+  protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
+  private:
+    void CueLoadFinished() override;
+    void BuildControls();
+    void BuildMenus();
+    void BindFader(QSlider* slider, Fader& fader);
+    void RowSelected(int row);
+    void UpdatePlayCaption();
+    void ApplyClockColour();
+    void ApplyWindowColours(const ListWindowColours& c);
+    void ClockTick();
+    void menSchemeClick(ListColours scheme);
+    void SkinClick(const QString& name);
+    void setCueTextFont1Click();
+    void menClockClick();
+    void OpenWindowssoundtool1Click();
+    void HelpTopics1Click();
+    void menAboutClick();
+    void ShiftClick(int row);
+    void RememberBounds();
+
+    MainShow& show_;
+    WidgetOperator& op_;
+    StyleManager& styles_;
+    SystemVolume* systemVolume_;
+    CueListColours colours_;
+    CpuMeter cpu_;
+
+    QGroupBox* cueListBox_ = nullptr;
+    CueListView* cuelist_ = nullptr;
+    QPushButton* btnPlay_ = nullptr;
+    QList<QPushButton*> editButtons_;
+    QSlider* rxSlider1_ = nullptr;
+    QSlider* rxSlider2_ = nullptr;
+    QSlider* pan1_ = nullptr;
+    QSlider* mvol_ = nullptr;
+    QCheckBox* linked_ = nullptr;
+    QLabel* cueTime_ = nullptr;
+    QLabel* timeLeft_ = nullptr;
+    QLabel* clock_ = nullptr;
+    QToolButton* cpuIndicator_ = nullptr;
+    QTimer* clockTimer_ = nullptr;
+
+    QAction* autoOpen_ = nullptr;
+    QAction* keepAlive_ = nullptr;
+    QAction* restore_ = nullptr;
+    QActionGroup* schemeGroup_ = nullptr;
+    QActionGroup* styleGroup_ = nullptr;
+    QActionGroup* captionGroup_ = nullptr;
+    QMenu* styleMenu_ = nullptr;
+
+    bool shownOnce_ = false;
+    int groupAnchor_ = -1;
+};
+
+}  // namespace nv

@@ -1,0 +1,57 @@
+#include "app/ui/WindowRunner.h"
+
+#include <QScreen>
+#include <QSplashScreen>
+#include <QTimer>
+#include <functional>
+
+#include "app/core/MainShow.h"
+#include "app/core/SignalCloser.h"
+#include "app/ui/BrandPicture.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/StyleManager.h"
+#include "app/ui/WidgetOperator.h"
+#include "support/Delay.h"
+#include "support/Dpi.h"
+#include "support/SystemVolume.h"
+
+namespace nv {
+
+int RunWindow(GuardedApplication<QApplication>& app, const QString& programPath,
+              const QStringList& arguments) {
+    QApplication::setApplicationDisplayName(QStringLiteral("Norvane Veltra"));
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        SetScreenDpi(qRound(screen->logicalDotsPerInch()));
+
+    QSplashScreen splash(BrandPicture(app.devicePixelRatio()), Qt::WindowStaysOnTopHint);
+    splash.showMessage(VersionText(), Qt::AlignBottom | Qt::AlignHCenter, Qt::lightGray);
+    splash.show();
+    QApplication::processEvents();
+
+    StyleManager styles;
+    styles.Apply(StyleManager::kDefaultStyle);
+    WidgetOperator op;
+    MainShow show(op, ProgramPaths::ForProgram(programPath));
+    SystemVolume systemVolume;
+    TNVForm1 window(show, op, styles, &systemVolume);
+    app.onException = [&show](const QString& text) { show.AppException(text); };
+
+    show.FormCreate(arguments, QRect(100, 100, 1024, 700));
+    window.ApplySettings();
+    window.show();
+    splash.finish(&window);
+    std::function<void()> closeOnSignal = [&] {
+        if (show.Cues().Reading) {
+            QTimer::singleShot(50, closeOnSignal);
+            return;
+        }
+        window.close();
+    };
+    SignalCloser signalCloser(closeOnSignal);
+    const int status = QApplication::exec();
+    app.onException = nullptr;
+    SetApplicationTerminating();
+    return status;
+}
+
+}  // namespace nv
