@@ -92,6 +92,17 @@ TNVForm1::TNVForm1(MainShow& show, WidgetOperator& op, StyleManager& styles, Sys
     op_.SetWindow(this);
     BuildControls();
     BuildMenus();
+    if (systemVolume_) {
+        // The master fader is the machine's output level: the program takes it over at start
+        // (full level, not muted) and the fader's own level follows at once.
+        systemVolume_->SetMasterVolumePercent(100);
+        systemVolume_->SetMute(false);
+        auto previous = show_.MVol.onChange;
+        show_.MVol.onChange = [this, previous](int v) {
+            if (previous) previous(v);
+            systemVolume_->SetMasterVolumePercent(v);
+        };
+    }
     show_.Cues().AddObserver(this);
     show_.onCloseRequested = [this] { close(); };
     show_.onRowSelected = [this](int row) { RowSelected(row); };
@@ -322,7 +333,7 @@ void TNVForm1::changeEvent(QEvent* event) {
     if (systemVolume_ && !show_.PositionWindowShown && !show_.EditActive) {
         if (auto level = systemVolume_->GetMasterVolumePercent()) show_.MVol.SetPosition(*level);
         if (auto message = systemVolume_->TakeErrorToReport())
-            op_.ShowError(QStringLiteral("Master Volume"), *message);
+            op_.ShowError(QStringLiteral("Norvane Veltra"), *message);
     }
     show_.FormActivate();
 }
