@@ -12,10 +12,12 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   libsoundtouch-dev libfluidsynth-dev timgm6mb-soundfont
   libcdio-dev libcdio-paranoia-dev portaudio19-dev libpulse-dev libasound2-dev
+  # ALSA's pulse plugin: PortAudio reaches PulseAudio/PipeWire through the ALSA "pulse" device
+  libasound2-plugins
   # MIDI ports, USB DMX, QR code, web remote HTTP server
   librtmidi-dev libftdi1-dev libqrencode-dev libcpp-httplib-dev
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks (ffmpeg: the peer of the engine's capacity benchmark)
+  libgtest-dev libgmock-dev libbenchmark-dev ffmpeg clang libclang-rt-14-dev
   # real peers used by the end-to-end tests
   liblo-tools sox espeak-ng pulseaudio pulseaudio-utils jackd2 xvfb xauth chromium ola nodejs
 )
