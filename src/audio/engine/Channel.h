@@ -1,0 +1,116 @@
+#pragma once
+// The common part of every stream: attributes and their slides, syncs, the effect chain, the position, and
+// the values published for callers on other threads.
+//
+// Threads: the "render side" fields belong to exactly one thread at a time: the caller's thread (under the
+// engine's call lock) while the channel is not live, and the audio thread of its device once it is live
+// (played, or a source of a live mixer). Changes to a live channel travel as Commands through the device's
+// queue. The pub* atomics may be read from any thread.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "audio/engine/Attribute.h"
+#include "audio/engine/Effect.h"
+#include "audio/engine/Event.h"
+#include "audio/engine/Object.h"
+#include "audio/engine/Sync.h"
+
+namespace audio {
+
+class Device;
+
+// The largest block any stream renders at once; devices split longer requests.
+constexpr int kMaxBlock = 2048;
+constexpr int kMaxChannels = 32;
+
+struct RenderContext {
+    EventSink* sink = nullptr;
+    bool blocking = false;   // may wait for the decoder (offline rendering and direct reads only)
+    bool logVolume = false;  // logarithmic volume curve
+};
+
+class Channel : public Object {
+  public:
+    Channel(DWORD ctype, DWORD flags, int chans, int rate);
+    ~Channel() override;
+
+    // Identity, fixed after creation.
+    const DWORD ctype;
+    std::atomic<DWORD> flags;  // SAMPLE_LOOP and STREAM_AUTOFREE may change while it plays
+    const int chans;
+    const int rate;
+    int sourceBits = 0;
+    std::string filename;
+    Device* device = nullptr;
+    std::atomic<bool> live{false};
+    Channel* parent = nullptr;           // render side: the mixer or tempo stream that pulls this one
+    Channel* owner = nullptr;            // caller side: the same, as the callers see it
+    std::vector<Channel*> ownedSources;  // caller side: a mixer's sources, as the callers see them
+
+    int BytesPerFrame() const { return chans * ((flags & SAMPLE_FLOAT) ? 4 : 2); }
+
+    // ---- render side
+    Attribute vol{1.0f};
+    Attribute pan{0.0f};
+    Attribute tempo{0.0f};
+    Sync* syncs = nullptr;
+    Effect* effects = nullptr;
+    std::int64_t pos = 0;
+    bool ended = false;
+    bool stalled = false;
+    DWORD state = ACTIVE_STOPPED;  // channels played on a device
+    bool releaseQueued = false;    // a Release event for it is on its way: never queue a second
+
+    // Renders up to `frames` frames of this channel (effects applied, volume and pan not), firing position
+    // and end syncs at their frames. Fewer frames than asked means it ended or stalled.
+    std::int64_t Render(float* out, std::int64_t frames, RenderContext& ctx);
+    // Applies volume and pan to a rendered block, moving their slides on by `frames`.
+    void ApplyGain(float* buffer, std::int64_t frames, RenderContext& ctx);
+    // Render side reposition (already validated).
+    virtual void Seek(std::int64_t frame) = 0;
+    // Frames of the whole channel, -1 when unknown or endless.
+    virtual std::int64_t LengthFrames() const { return -1; }
+    // The channel that this one pulls its audio from (tempo streams), or nullptr.
+    virtual Channel* Source() const { return nullptr; }
+
+    void LinkSync(Sync* s);
+    void UnlinkSync(Sync* s);
+    void LinkEffect(Effect* e);
+    void UnlinkEffect(Effect* e);
+    void FireSlideSyncs(DWORD attribute, RenderContext& ctx);
+    void FireSyncs(DWORD type, DWORD data, RenderContext& ctx);
+    void Publish();
+    void PublishLevel(float left, float right);
+
+    // ---- published
+    // Commands queued for this channel and not applied yet: while there are any, the caller's own
+    // (optimistic) values stand and the render side does not overwrite them with older ones.
+    std::atomic<int> pendingCommands{0};
+    std::atomic<std::int64_t> pubPos{0};
+    std::atomic<DWORD> pubState{ACTIVE_STOPPED};
+    std::atomic<float> pubVol{1.0f};
+    std::atomic<float> pubPan{0.0f};
+    std::atomic<float> pubTempo{0.0f};
+    std::atomic<DWORD> pubSliding{0};  // bit per attribute
+    std::atomic<DWORD> pubLevel{0};
+    std::atomic<bool> pubEnded{false};
+    std::atomic<bool> pubStalled{false};
+
+    // Level accumulation for meters: peak over at least 20 ms.
+    float levelL = 0, levelR = 0;
+    std::int64_t levelFrames = 0;
+    void AccumulateLevel(const float* buffer, std::int64_t frames, int channels);
+
+  protected:
+    // Produces raw frames from the current position, advancing it; sets `ended` at the end.
+    virtual std::int64_t Produce(float* out, std::int64_t frames, RenderContext& ctx) = 0;
+    // Frames to render before the position reaches `target` (> pos); at least 1.
+    virtual std::int64_t FramesUntil(std::int64_t target) const { return target - pos; }
+
+  private:
+    bool endFired_ = false;
+};
+
+}  // namespace audio

@@ -1,0 +1,85 @@
+#include "audio/engine/DecoderPool.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace audio {
+
+DecoderPool::DecoderPool(int threads) {
+    threads = std::clamp(threads, 1, 8);
+    for (int i = 0; i < threads; ++i)
+        workers_.emplace_back([this] { Run(); });
+}
+
+DecoderPool::~DecoderPool() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (auto& t : workers_)
+        t.join();
+}
+
+void DecoderPool::Add(std::shared_ptr<ChunkCache> cache) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        caches_.push_back(std::move(cache));
+        ++generation_;
+        kicked_ = true;
+    }
+    wake_.notify_all();
+}
+
+void DecoderPool::Remove(const std::shared_ptr<ChunkCache>& cache) {
+    cache->Cancel();
+    std::lock_guard<std::mutex> lock(mutex_);
+    caches_.erase(std::remove(caches_.begin(), caches_.end(), cache), caches_.end());
+    ++generation_;
+}
+
+void DecoderPool::Kick() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        kicked_ = true;
+    }
+    wake_.notify_all();
+}
+
+void DecoderPool::Run() {
+    std::vector<std::shared_ptr<ChunkCache>> snapshot;
+    unsigned seen = ~0u;
+    std::size_t rotate = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (stopping_) return;
+            if (seen != generation_) {
+                snapshot = caches_;
+                seen = generation_;
+            }
+        }
+        bool worked = false;
+        // Start at a different cache each round so that one busy stream does not starve the others.
+        const std::size_t n = snapshot.size();
+        for (std::size_t k = 0; k < n; ++k) {
+            auto& cache = snapshot[(rotate + k) % n];
+            if (cache->Cancelled() || !cache->TryLockService()) continue;
+            worked |= cache->Service();
+            cache->UnlockService();
+        }
+        ++rotate;
+        if (!worked) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            if (stopping_) return;
+            if (!kicked_) wake_.wait_for(lock, std::chrono::milliseconds(4));
+            kicked_ = false;
+            if (seen != generation_) {
+                snapshot = caches_;
+                seen = generation_;
+            }
+        }
+    }
+}
+
+}  // namespace audio

@@ -1,0 +1,125 @@
+#pragma once
+// The engine behind the handle-based call surface: devices, handles, configuration, the decoder pool and
+// the delivery of events to the main thread.
+//
+// There is one current engine (CurrentEngine), made explicitly with ResetEngine and torn down with
+// ShutdownEngine; tests reset it between cases, optionally in offline mode.
+//
+// Threads: every call-surface function takes the engine's call lock (a recursive mutex) unless it runs
+// inside a device's mix (a mix-time sync or DSP procedure), where it acts directly on that device's
+// channels and never locks. ProcessEvents runs sync procedures on the calling thread without the lock held.
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <semaphore>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/engine/DecoderPool.h"
+#include "audio/engine/Device.h"
+#include "audio/engine/Event.h"
+#include "audio/engine/HandleTable.h"
+
+namespace audio {
+
+struct OfflineDeviceSpec {
+    std::string name;
+    int speakers = 2;
+};
+
+struct EngineOptions {
+    // Offline: no back end renders by itself; devices 1.. are the offline devices listed here and every
+    // device (also 0) is advanced by OfflineAdvance.
+    bool offline = false;
+    std::vector<OfflineDeviceSpec> offlineDevices{{"Offline Stereo", 2}};
+    // Real mode: list the sound cards through PortAudio (false keeps only the "no sound" device).
+    bool realDevices = true;
+    int decoderThreads = 2;
+    std::size_t historyBytes = 6u << 20;  // decoded audio kept behind the play head per stream
+    int aheadChunks = 8;                  // decoded audio kept ahead of the play head per stream
+};
+
+class Engine {
+  public:
+    explicit Engine(EngineOptions options);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    const EngineOptions& Options() const { return options_; }
+    std::recursive_mutex& CallLock() { return callLock_; }
+    HandleTable& Handles() { return handles_; }
+    DecoderPool& Pool() { return *pool_; }
+
+    int DeviceCount() const { return static_cast<int>(devices_.size()); }  // including device 0
+    Device* GetDevice(int number) const;
+    int LastInitialized() const { return lastInit_; }
+    void SetLastInitialized(int n) { lastInit_ = n; }
+
+    // Configuration.
+    std::atomic<DWORD> bufferMs{500};
+    std::atomic<DWORD> updatePeriodMs{5};
+    std::atomic<DWORD> updateThreads{2};
+    std::atomic<DWORD> curveLog{0};
+    std::atomic<DWORD> floatDsp{1};
+    std::atomic<DWORD> mixerBuffer{2};
+    std::atomic<DWORD> netTimeoutMs{5000};
+    std::atomic<float> masterVolume{1.0f};
+
+    // Events produced outside any device's mix (direct reads, commands applied by callers).
+    EventSink& MainSink() { return mainSink_; }
+    // Render side: there are events to deliver (wakes the notifier; never blocks).
+    void SignalEvents();
+    // Delivers pending syncs and frees released objects, in the order they happened; returns the count
+    // of sync procedures run.
+    int ProcessEvents();
+    void SetNotifier(std::function<void()> notifier);
+
+    // Caller side: frees a channel and, as their flags ask, the channels it owns.
+    void FreeTree(Channel* channel);
+    void ReleaseObject(Object* object);
+
+  private:
+    class MainSinkImpl : public EventSink {
+      public:
+        explicit MainSinkImpl(Engine& e) : engine_(e) {}
+        void Push(const Event& event) override;
+        bool Pop(Event& event);
+
+      private:
+        Engine& engine_;
+        std::mutex mutex_;
+        std::deque<Event> events_;
+    };
+
+    void EnumerateDevices();
+    bool PopAnyEvent(Event& event);
+    void NotifierLoop();
+
+    EngineOptions options_;
+    std::recursive_mutex callLock_;
+    HandleTable handles_;
+    std::unique_ptr<DecoderPool> pool_;
+    std::vector<std::unique_ptr<Device>> devices_;
+    int lastInit_ = -1;
+    MainSinkImpl mainSink_{*this};
+
+    std::mutex notifierMutex_;
+    std::function<void()> notifier_;
+    std::binary_semaphore wake_{0};
+    std::atomic<bool> wakePending_{false};
+    std::atomic<bool> quit_{false};
+    std::thread notifierThread_;
+    bool portAudioUp_ = false;
+};
+
+// The current engine; made on first use in real mode when none was made explicitly. Lock-free once made.
+// ResetEngine and ShutdownEngine must not race with calls on other threads (tests and program exit only).
+Engine& CurrentEngine();
+void ResetEngine(EngineOptions options = {});
+void ShutdownEngine();
+
+}  // namespace audio
