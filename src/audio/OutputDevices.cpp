@@ -1,5 +1,7 @@
 #include "audio/OutputDevices.h"
 
+#include <QFileInfo>
+
 #include "audio/engine/Audio.h"
 #include "cuelist/CueList.h"
 #include "cuelist/Settings.h"
@@ -34,11 +36,13 @@ void OutputDevices::ApplyDeviceConfig() {
 
 bool OutputDevices::EngineStart(const EngineStartOptions& o) {
     if ((audio::GetVersion() >> 16) != kVersion24) {
-        op_.ShowError(QStringLiteral("Bass Version problem"), QStringLiteral("BASS version 2.4 was not loaded"));
+        op_.ShowError(QStringLiteral("Bass Version problem"),
+                      QStringLiteral("BASS version 2.4 was not loaded"));
         return false;
     }
     if ((audio::FX_GetVersion() >> 16) != kVersion24) {
-        op_.ShowError(QStringLiteral("Bass Version problem"), QStringLiteral("BASS FX version 2.4 was not loaded"));
+        op_.ShowError(QStringLiteral("Bass Version problem"),
+                      QStringLiteral("BASS FX version 2.4 was not loaded"));
         return false;
     }
     audio::SetConfig(audio::CONFIG_FLOATDSP, 1);
@@ -46,8 +50,9 @@ bool OutputDevices::EngineStart(const EngineStartOptions& o) {
     DefaultDeviceName = o.deviceName;
     Logarithmic = o.logarithmic;
     if (!InitDevice(CurrentDevice))
-        op_.ShowError(kHardware, QStringLiteral("Can't initialize the default sound card!\n\rPlease check the "
-                                                "device order in Set Defaults menu item."));
+        op_.ShowError(kHardware,
+                      QStringLiteral("Can't initialize the default sound card!\n\rPlease check the "
+                                     "device order in Set Defaults menu item."));
     audio::GetInfo(&DeviceInfo);
     if (o.bufferLen != 0)
         audio::SetConfig(audio::CONFIG_BUFFER, o.bufferLen);
@@ -71,7 +76,8 @@ void OutputDevices::GetDevices() {
     DeviceCount = static_cast<int>(names_.size());
 
     // Records are rewritten in place below.
-    if (!cues_.CueFileName.isEmpty() && cues_.File().Path() == cues_.CueFileName) cues_.File().Open(cues_.CueFileName);
+    if (!cues_.CueFileName.isEmpty() && QFileInfo(cues_.CueFileName).isFile())
+        cues_.File().Open(cues_.CueFileName);
 
     if (DeviceCount < DefaultDevice) {
         selectedEntry_ = 0;
@@ -99,15 +105,18 @@ void OutputDevices::GetDevices() {
     if (d != DefaultDevice && !DefaultDeviceName.isEmpty()) {
         const MsgButton answer = op_.MessageDlg(
             {QStringLiteral("Device Name and Number mismatch"),
-             QStringLiteral("The device list has changed since last time.\n\rHowever, \"") + DefaultDeviceName +
-                 QStringLiteral("\" is still listed.\n\n\rSet Default to that device and adjust those cues?\n\r"
-                                "(Other cues may still need editing!)"),
+             QStringLiteral("The device list has changed since last time.\n\rHowever, \"") +
+                 DefaultDeviceName +
+                 QStringLiteral(
+                     "\" is still listed.\n\n\rSet Default to that device and adjust those cues?\n\r"
+                     "(Other cues may still need editing!)"),
              MsgKind::Confirmation, mbYes | mbNo, mbYes});
         if (answer == mbYes) {
             audio::SetDevice(d);
             if (!InitDevice(d))
-                op_.ShowError(kHardware, QStringLiteral("Can't initialize the previous default sound card!\n\rThe "
-                                                        "Default Cue Device will need to be confirmed."));
+                op_.ShowError(kHardware,
+                              QStringLiteral("Can't initialize the previous default sound card!\n\rThe "
+                                             "Default Cue Device will need to be confirmed."));
             selectedEntry_ = d - 1;
             settings_.WriteInt(SettingKey::Device, d);
             RemapCueDevices(d);
@@ -138,8 +147,9 @@ void OutputDevices::RemapCueDevices(int d) {
             r.device = QString::number(e);
         } else if (r.kind.trimmed() == QLatin1String("2") && !IsWholeNumber(r.file.trimmed())) {
             op_.ShowError(QStringLiteral("Missing sound device"),
-                          QStringLiteral("The device ") + name + QStringLiteral(" is not installed!\n\rThe cue ") +
-                              r.name.left(15) + QStringLiteral("... is set to default."));
+                          QStringLiteral("The device ") + name +
+                              QStringLiteral(" is not installed!\n\rThe cue ") + r.name.left(15) +
+                              QStringLiteral("... is set to default."));
             r.device = QString::number(d);
         }
         file.Write(k, r);
@@ -157,8 +167,9 @@ void OutputDevices::SelectCueDevice(const QString& deviceCell, bool secondaryVid
     int entry = StrToIntSafe(deviceCell) - 1;
     if (entry < 0 || entry >= DeviceCount) {
         entry = 0;
-        op_.ShowError(QStringLiteral("Missing Audio Device"),
-                      QStringLiteral("Unable to set the output device. Please check the Cue and the Device list."));
+        op_.ShowError(
+            QStringLiteral("Missing Audio Device"),
+            QStringLiteral("Unable to set the output device. Please check the Cue and the Device list."));
     }
     selectedEntry_ = entry;
     if (!secondaryVideo) CurrentDevice = entry + 1;
@@ -168,7 +179,8 @@ void OutputDevices::SelectCueDevice(const QString& deviceCell, bool secondaryVid
             op_.ShowError(kHardware, QStringLiteral("Can't initialize ") + name + QStringLiteral("!"));
         audio::SetDevice(CurrentDevice);
     }
-    if (!audio::Start()) op_.ShowError(kHardware, QStringLiteral("Can't initialize ") + name + QStringLiteral("!"));
+    if (!audio::Start())
+        op_.ShowError(kHardware, QStringLiteral("Can't initialize ") + name + QStringLiteral("!"));
     audio::GetInfo(&DeviceInfo);
     DeviceSpeakers = static_cast<int>(DeviceInfo.speakers);
     ApplyDeviceConfig();

@@ -22,16 +22,16 @@ class Settings;
 class CueList;
 
 struct EngineStartOptions {
-    int device = 1;        // "Device"
-    int bufferLen = 0;     // "BufferLen", ms; 0 = from the device's minimum buffer
+    int device = 1;            // "Device"
+    int bufferLen = 0;         // "BufferLen", ms; 0 = from the device's minimum buffer
     bool logarithmic = false;  // "VolumeCurve" is "Logarithmic"
     bool allSpeakers = false;  // "Allspeakers"
-    int bassLevel = 1;     // "BassLevel": global output level, 0..1
-    QString deviceName;    // "DeviceName"
+    int bassLevel = 1;         // "BassLevel": global output level, 0..1
+    QString deviceName;        // "DeviceName"
 };
 
 class OutputDevices {
-public:
+  public:
     OutputDevices(OperatorPort& op, Settings& settings, CueList& cues);
 
     // Starts the engine on the saved device. False when the engine library is not the one this
@@ -61,7 +61,7 @@ public:
     bool AllSpeakers = false;
     bool Logarithmic = false;
 
-private:
+  private:
     bool InitDevice(int device);
     void RemapCueDevices(int d);
     void ApplyDeviceConfig();

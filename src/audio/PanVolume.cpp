@@ -5,7 +5,9 @@
 
 namespace nv {
 namespace {
-int RoundEven(double v) { return static_cast<int>(std::nearbyint(v)); }
+int RoundEven(double v) {
+    return static_cast<int>(std::nearbyint(v));
+}
 }  // namespace
 
 PanAndVolume CalcPanAndVolume(int left, int right) {

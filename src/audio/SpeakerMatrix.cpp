@@ -17,7 +17,9 @@ int AdjustSpeakerMask(int mask, int sourceChannels, int deviceSpeakers) {
     return adjusted;
 }
 
-int DefaultStereoMask(int sourceChannels) { return sourceChannels < 3 ? kAllOutputPairsMask : kPairToPairMask; }
+int DefaultStereoMask(int sourceChannels) {
+    return sourceChannels < 3 ? kAllOutputPairsMask : kPairToPairMask;
+}
 
 std::vector<float> StereoMatrix(int mask, int sourceChannels, int deviceSpeakers) {
     if (mask == 0) mask = DefaultStereoMask(sourceChannels);
@@ -33,7 +35,8 @@ std::vector<float> StereoMatrix(int mask, int sourceChannels, int deviceSpeakers
     const int cols = std::max(sourceChannels, 0);
     std::vector<float> out(static_cast<std::size_t>(rows) * cols, 0.0f);
     for (int r = 0; r < rows; ++r)
-        for (int c = 0; c < cols && c < 8; ++c) out[static_cast<std::size_t>(r) * cols + c] = m[r][c];
+        for (int c = 0; c < cols && c < 8; ++c)
+            out[static_cast<std::size_t>(r) * cols + c] = m[r][c];
     return out;
 }
 

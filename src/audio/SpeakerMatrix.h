@@ -8,8 +8,8 @@
 
 namespace nv {
 
-inline constexpr int kAllOutputPairsMask = 15;     // source pair 0 to every output pair
-inline constexpr int kPairToPairMask = 0x8421;     // source pair k to output pair k
+inline constexpr int kAllOutputPairsMask = 15;  // source pair 0 to every output pair
+inline constexpr int kPairToPairMask = 0x8421;  // source pair k to output pair k
 
 // Keeps the bits whose source pair exists in a source of `sourceChannels` channels and whose
 // output pair exists on a device with `deviceSpeakers` outputs.

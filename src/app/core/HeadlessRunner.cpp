@@ -36,7 +36,10 @@ int RunHeadless(GuardedApplication<QCoreApplication>& app, const QString& progra
 
     SignalCloser signalCloser(close);
 
-    show.FormCreate(arguments);
+    if (!show.FormCreate(arguments)) {
+        app.onException = nullptr;
+        return 1;
+    }
     QTimer::singleShot(0, [&] {
         show.DeferredStartup();
         show.FormActivate();

@@ -1,5 +1,6 @@
 #include "app/core/MainShow.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <QHostInfo>
 #include <QNetworkInterface>
 
+#include "audio/engine/Audio.h"
 #include "cuelist/CuePath.h"
 #include "support/Delay.h"
 #include "support/Log.h"
@@ -48,7 +50,8 @@ MainShow::MainShow(OperatorPort& op, ProgramPaths paths)
     : op_(op),
       paths_(std::move(paths)),
       settings_(paths_.settingsPath),
-      cues_(op, MVol, CueListConfig{paths_.programFolder, 0, true}) {
+      cues_(op, MVol, CueListConfig{paths_.programFolder, 0, true}),
+      devices_(op, settings_, cues_) {
     cues_.AddObserver(this);
     keepTimer_.setInterval(kKeepAliveMs);
     QObject::connect(&keepTimer_, &QTimer::timeout, [this] { KeepTimerTimer(); });
@@ -56,7 +59,7 @@ MainShow::MainShow(OperatorPort& op, ProgramPaths paths)
 
 MainShow::~MainShow() = default;
 
-void MainShow::FormCreate(const QStringList& arguments, const QRect& designBounds) {
+bool MainShow::FormCreate(const QStringList& arguments, const QRect& designBounds) {
     StartingUp = true;
     StreamDeckFile = paths_.programFolder + QStringLiteral("/SDbutton.txt");
     ManualPath = FindManual(paths_.programFolder);
@@ -76,6 +79,25 @@ void MainShow::FormCreate(const QStringList& arguments, const QRect& designBound
 
     op_.SetCaption(QStringLiteral("Norvane Veltra Plus - Please Open your Cue file"));
 
+    EngineStartOptions engine;
+    engine.device = options_.device;
+    engine.bufferLen = options_.bufferLen;
+    engine.logarithmic = options_.volumeCurve == 1;
+    engine.allSpeakers = options_.allSpeakers;
+    engine.bassLevel = options_.bassLevel;
+    engine.deviceName = options_.deviceName;
+    // Sync procedures run on this thread: the engine wakes the event loop when some are due.
+    audio::SetEventNotifier([] {
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                app, [] { audio::ProcessEvents(); }, Qt::QueuedConnection);
+    });
+    if (!devices_.EngineStart(engine)) return false;
+    engineStarted_ = true;
+    // The cue editor's device list is filled as the window comes up; the saved default device is
+    // reconciled with the devices present now.
+    devices_.GetDevices();
+
     cues_.SetMasterFromProgramStart(options_.setMVol);
     MVol.SetPosition(options_.setMVol ? options_.masterLevel : 100);
     RxSlider1.SetPosition(options_.cueVolume);
@@ -84,6 +106,7 @@ void MainShow::FormCreate(const QStringList& arguments, const QRect& designBound
     for (ShowParticipant* p : participants_)
         p->Created(*this);
     if (LogLevel() > 0) Log(QStringLiteral("Main loaded."));
+    return true;
 }
 
 void MainShow::ApplyCommandLine(const QStringList& arguments) {
@@ -150,6 +173,11 @@ void MainShow::FormCloseQuery() {
     backups_.dobackup(cues_.CueFileName, true);
     for (ShowParticipant* p : participants_)
         p->CloseRequested(*this);
+    // The next start finds out which device each cue's number meant by these names.
+    if (engineStarted_) {
+        const QStringList names = devices_.DeviceNames();
+        settings_.Write([&](SettingsAccess& s) { s.WriteSpeakerNames(names); });
+    }
 }
 
 void MainShow::FormClose(bool normalWindow) {
@@ -159,6 +187,11 @@ void MainShow::FormClose(bool normalWindow) {
     // A show that ended up without a single cue is not worth keeping. Only the show this run
     // opened is considered: a file named in the settings but never loaded is left alone.
     const bool loadedHere = !cues_.CueFileName.isEmpty() && cues_.File().Path() == cues_.CueFileName;
+    if (engineStarted_) {
+        devices_.EngineShutdown();
+        audio::SetEventNotifier({});
+        engineStarted_ = false;
+    }
     cues_.File().Close();
     if (loadedHere && cues_.Grid().RowCount() == 0 && QFileInfo(cues_.CueFileName).size() < kCueRecordSize) {
         QFile::remove(cues_.CueFileName);

@@ -15,6 +15,7 @@
 
 #include "app/core/MainSettings.h"
 #include "app/core/ShowParticipant.h"
+#include "audio/OutputDevices.h"
 #include "cuelist/CueBackup.h"
 #include "cuelist/CueList.h"
 #include "cuelist/Settings.h"
@@ -43,7 +44,9 @@ class MainShow : public CueLoadObserver {
     // Window creation: settings, command line, show state, engine, participants. `arguments` are
     // the command-line arguments after the program name. `designBounds` stand in for window bounds
     // the settings file lacks.
-    void FormCreate(const QStringList& arguments, const QRect& designBounds = QRect(100, 100, 1024, 700));
+    // False when the program cannot run (the audio engine is not the one it was built for); the
+    // caller ends the program after the message.
+    bool FormCreate(const QStringList& arguments, const QRect& designBounds = QRect(100, 100, 1024, 700));
     // The deferred start-up step, run once the window is shown.
     void DeferredStartup();
     // Each time the window becomes active; the first one opens the show.
@@ -69,6 +72,7 @@ class MainShow : public CueLoadObserver {
     OperatorPort& Operator() { return op_; }
     Settings& SettingsFile() { return settings_; }
     CueBackups& Backups() { return backups_; }
+    OutputDevices& Devices() { return devices_; }
     bool KeepTimerActive() const { return keepTimer_.isActive(); }
     bool ActivatedOnce() const { return activatedOnce_; }
 
@@ -104,6 +108,8 @@ class MainShow : public CueLoadObserver {
     MainSettings options_;
     CueList cues_;
     CueBackups backups_;
+    OutputDevices devices_;
+    bool engineStarted_ = false;
     QTimer keepTimer_;
     std::vector<ShowParticipant*> participants_;
     bool activatedOnce_ = false;

@@ -36,7 +36,10 @@ int RunWindow(GuardedApplication<QApplication>& app, const QString& programPath,
     TNVForm1 window(show, op, styles, &systemVolume);
     app.onException = [&show](const QString& text) { show.AppException(text); };
 
-    show.FormCreate(arguments, QRect(100, 100, 1024, 700));
+    if (!show.FormCreate(arguments, QRect(100, 100, 1024, 700))) {
+        app.onException = nullptr;
+        return 1;
+    }
     window.ApplySettings();
     window.show();
     splash.finish(&window);

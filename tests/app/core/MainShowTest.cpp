@@ -10,6 +10,7 @@
 #include "ScriptedOperator.h"
 #include "TempDir.h"
 #include "app/core/MainShow.h"
+#include "audio/engine/Engine.h"
 #include "cuelist/CueRecord.h"
 #include "support/IniFile.h"
 
@@ -35,11 +36,17 @@ class MainShowTest : public ::testing::Test {
             static char* argv[] = {arg0, nullptr};
             app_ = std::make_unique<QCoreApplication>(argc, argv);
         }
+        audio::EngineOptions engine;
+        engine.offline = true;
+        audio::ResetEngine(engine);
         QDir(dir.path()).mkpath("program");
         program = dir.file("program/norvane");
         dir.write("program/norvane", "");
     }
-    ~MainShowTest() override { QDir::setCurrent(startDir_); }
+    ~MainShowTest() override {
+        audio::ShutdownEngine();
+        QDir::setCurrent(startDir_);
+    }
 
     std::unique_ptr<nv::MainShow> Start(const QStringList& args = {}) {
         auto show = std::make_unique<nv::MainShow>(op, nv::ProgramPaths::ForProgram(program));
@@ -178,6 +185,13 @@ TEST_F(MainShowTest, AppExceptionDropsRefusedConnections) {
     ASSERT_EQ(op.messages().size(), 1u);
     EXPECT_EQ(op.messages()[0].text, "Read error on cue file record 3");
     Stop(*show);
+}
+
+TEST_F(MainShowTest, DeviceNamesAreKeptForTheNextStart) {
+    auto show = Start();
+    Stop(*show);
+    nv::IniFile ini(Ini());
+    EXPECT_EQ(ini.ReadString("Speakers", "0", ""), "Offline Stereo");
 }
 
 TEST_F(MainShowTest, MenuTogglesReachTheSettings) {

@@ -12,6 +12,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/StyleManager.h"
 #include "app/ui/WidgetOperator.h"
+#include "audio/engine/Engine.h"
 #include "support/IniFile.h"
 
 namespace {
@@ -28,13 +29,19 @@ class MainWindowTest : public ::testing::Test {
   protected:
     MainWindowTest() {
         test::EnsureApplication();
+        audio::EngineOptions engine;
+        engine.offline = true;
+        audio::ResetEngine(engine);
         QDir(dir.path()).mkpath("program");
         dir.write("program/norvane", "");
         std::vector<CueRecord> records = test::PlainCues(3);
         records[1].name = "Q7-Storm";
         show = dir.write("show.cue", test::CueFileBytes(records));
     }
-    ~MainWindowTest() override { QDir::setCurrent(startDir_); }
+    ~MainWindowTest() override {
+        audio::ShutdownEngine();
+        QDir::setCurrent(startDir_);
+    }
 
     test::TempDir dir;
     QString show;

@@ -13,7 +13,8 @@ TEST(PanVolume, PairsAndBack) {
         int l, r;
         float pan, volume;
     } cases[] = {
-        {100, 50, -0.5f, 1.0f}, {0, 60, 1.0f, 0.6f}, {0, 0, 0.0f, 0.0f}, {80, 80, 0.0f, 0.8f}, {40, 100, 0.6f, 1.0f},
+        {100, 50, -0.5f, 1.0f}, {0, 60, 1.0f, 0.6f},   {0, 0, 0.0f, 0.0f},
+        {80, 80, 0.0f, 0.8f},   {40, 100, 0.6f, 1.0f},
     };
     for (const auto& c : cases) {
         const auto pv = CalcPanAndVolume(c.l, c.r);
@@ -56,7 +57,8 @@ TEST(SpeakerMatrix, StereoMatrices) {
     const auto m = nv::StereoMatrix(0, 6, 8);
     ASSERT_EQ(m.size(), 48u);
     for (int r = 0; r < 8; ++r)
-        for (int c = 0; c < 6; ++c) EXPECT_EQ(m[r * 6 + c], r == c ? 1.0f : 0.0f) << r << "," << c;
+        for (int c = 0; c < 6; ++c)
+            EXPECT_EQ(m[r * 6 + c], r == c ? 1.0f : 0.0f) << r << "," << c;
     // A mono file in a stereo cue on a stereo device: only the left output receives it.
     EXPECT_EQ(nv::StereoMatrix(0, 1, 2), (std::vector<float>{1, 0}));
 }

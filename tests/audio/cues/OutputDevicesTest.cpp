@@ -37,12 +37,13 @@ QByteArray Bytes(const std::vector<CueRecord>& records) {
 }
 
 class OutputDevicesTest : public ::testing::Test {
-protected:
+  protected:
     void Devices(std::vector<std::string> names) {
         audio::EngineOptions o;
         o.offline = true;
         o.offlineDevices.clear();
-        for (auto& n : names) o.offlineDevices.push_back({n, 2});
+        for (auto& n : names)
+            o.offlineDevices.push_back({n, 2});
         audio::ResetEngine(o);
     }
     ~OutputDevicesTest() override {
@@ -56,7 +57,7 @@ protected:
     Settings settings{dir.file("norvane.ini")};
     CueList cues{op, master, {}};
 
-private:
+  private:
     QString startDir_ = QDir::currentPath();
 };
 
@@ -106,8 +107,9 @@ TEST_F(OutputDevicesTest, VanishedNameIsReported) {
 TEST_F(OutputDevicesTest, MovedDeviceRemapsTheCuesOnYes) {
     // Last time: 1 Desk, 2 Old Card, 3 USB. Now: 1 USB, 2 Desk.
     settings.Write([](SettingsAccess& s) { s.WriteSpeakerNames({"Desk", "Old Card", "USB"}); });
-    const QString show = dir.write("show.cue", Bytes({Cue("S1-Desk cue", "a.wav", "1"), Cue("S2-On the old card", "b.wav", "2"),
-                                                       Cue("C1-Control", "1", "2"), Cue("S3-USB", "c.wav", "3")}));
+    const QString show = dir.write(
+        "show.cue", Bytes({Cue("S1-Desk cue", "a.wav", "1"), Cue("S2-On the old card", "b.wav", "2"),
+                           Cue("C1-Control", "1", "2"), Cue("S3-USB", "c.wav", "3")}));
     cues.ReadCues(show);
     Devices({"USB", "Desk"});
     OutputDevices d(op, settings, cues);
@@ -119,8 +121,10 @@ TEST_F(OutputDevicesTest, MovedDeviceRemapsTheCuesOnYes) {
     ASSERT_GE(op.messages().size(), 2u);
     EXPECT_EQ(op.messages()[0].title, "Device Name and Number mismatch");
     EXPECT_EQ(op.messages()[1].title, "Missing sound device");
-    EXPECT_EQ(op.messages()[1].text, "The device Old Card is not installed!\n\rThe cue S2-On the old c... is set to default.");
-    EXPECT_EQ(op.messages().size(), 2u) << "the control cue on the vanished device is moved without a message";
+    EXPECT_EQ(op.messages()[1].text,
+              "The device Old Card is not installed!\n\rThe cue S2-On the old c... is set to default.");
+    EXPECT_EQ(op.messages().size(), 2u)
+        << "the control cue on the vanished device is moved without a message";
     EXPECT_EQ(d.DefaultDevice, 2);
     EXPECT_EQ(settings.ReadInt(SettingKey::Device), 2);
     CueFile& f = cues.File();
