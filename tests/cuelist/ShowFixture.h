@@ -5,6 +5,7 @@
 #include <QDir>
 #include <vector>
 
+#include "CueBytes.h"
 #include "ScriptedOperator.h"
 #include "TempDir.h"
 #include "cuelist/CueList.h"
@@ -29,15 +30,6 @@ inline CueRecord SoundCue(const QString& name, const QString& file) {
     r.videoWidth = r.videoHeight = 100;
     r.timeLineCue = -1;
     return r;
-}
-
-inline QByteArray CueFileBytes(const std::vector<CueRecord>& records) {
-    QByteArray out;
-    for (const auto& r : records) {
-        const auto b = EncodeCueRecord(r);
-        out.append(reinterpret_cast<const char*>(b.data()), kCueRecordSize);
-    }
-    return out;
 }
 
 class ShowFixture : public ::testing::Test {

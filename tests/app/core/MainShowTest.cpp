@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "CueBytes.h"
 #include "ScriptedOperator.h"
 #include "TempDir.h"
 #include "app/core/MainShow.h"
@@ -23,8 +24,7 @@ QByteArray OneCueShow(const QString& name) {
     r.name = name;
     r.file = "0";
     r.kind = "2";
-    const auto b = nv::EncodeCueRecord(r);
-    return QByteArray(reinterpret_cast<const char*>(b.data()), nv::kCueRecordSize);
+    return nv::test::CueFileBytes({r});
 }
 
 class MainShowTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 
+#include "CueBytes.h"
 #include "ScriptedOperator.h"
 #include "TempDir.h"
 #include "audio/OutputDevices.h"
@@ -25,15 +26,6 @@ CueRecord Cue(const char* name, const char* file, const char* device, const char
     r.device = device;
     r.kind = kind;
     return r;
-}
-
-QByteArray Bytes(const std::vector<CueRecord>& records) {
-    QByteArray out;
-    for (const auto& r : records) {
-        const auto b = EncodeCueRecord(r);
-        out.append(reinterpret_cast<const char*>(b.data()), kCueRecordSize);
-    }
-    return out;
 }
 
 class OutputDevicesTest : public ::testing::Test {
@@ -108,8 +100,9 @@ TEST_F(OutputDevicesTest, MovedDeviceRemapsTheCuesOnYes) {
     // Last time: 1 Desk, 2 Old Card, 3 USB. Now: 1 USB, 2 Desk.
     settings.Write([](SettingsAccess& s) { s.WriteSpeakerNames({"Desk", "Old Card", "USB"}); });
     const QString show = dir.write(
-        "show.cue", Bytes({Cue("S1-Desk cue", "a.wav", "1"), Cue("S2-On the old card", "b.wav", "2"),
-                           Cue("C1-Control", "1", "2"), Cue("S3-USB", "c.wav", "3")}));
+        "show.cue",
+        test::CueFileBytes({Cue("S1-Desk cue", "a.wav", "1"), Cue("S2-On the old card", "b.wav", "2"),
+                            Cue("C1-Control", "1", "2"), Cue("S3-USB", "c.wav", "3")}));
     cues.ReadCues(show);
     Devices({"USB", "Desk"});
     OutputDevices d(op, settings, cues);
