@@ -46,7 +46,8 @@ int main(int argc, char** argv) {
     {
         QFile ini(dir.filePath(QStringLiteral("program/norvane.ini")));
         ini.open(QIODevice::WriteOnly);
-        ini.write("[Settings]\nLogging=1\n");
+        // Device 0 keeps time without a sound card, so no start-up message waits for a click.
+        ini.write("[Settings]\nLogging=1\nDevice=0\n");
     }
     QByteArray bytes;
     for (int i = 0; i < kCues; ++i) {
