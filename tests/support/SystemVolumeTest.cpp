@@ -396,6 +396,17 @@ TEST(SystemVolumeTest, ServerRestartIsReportedOnceAndThenFollowed) {
 
 // With no server to talk to, the ALSA mixer control stands in. ALSA's "pulse" card exposes the
 // daemon's default sink as a "Master" control, which lets the test watch the result with pactl.
+// The ALSA pulse plugin and the server update each other asynchronously: a value set through one
+// is seen through the other shortly after, so cross-checks poll with a generous deadline.
+template <typename F>
+bool Eventually(F condition) {
+    for (int i = 0; i < 100; ++i) {
+        if (condition()) return true;
+        QThread::msleep(50);
+    }
+    return condition();
+}
+
 TEST(SystemVolumeTest, AlsaMasterStandsInWithoutAServer) {
     if (!PulseDaemon::Installed()) GTEST_SKIP() << "pulseaudio is not installed";
     test::TempDir folder;
@@ -415,18 +426,20 @@ TEST(SystemVolumeTest, AlsaMasterStandsInWithoutAServer) {
     for (int percent : {40, 0, 100}) {
         SCOPED_TRACE(percent);
         ASSERT_TRUE(volume.SetMasterVolumePercent(percent)) << volume.LastError().toStdString();
-        EXPECT_EQ(daemon.SinkPercents(), std::vector<int>({percent, percent}));
-        EXPECT_EQ(volume.GetMasterVolumePercent(), percent);
+        EXPECT_TRUE(Eventually([&] {
+            return daemon.SinkPercents() == std::vector<int>({percent, percent});
+        }));
+        EXPECT_TRUE(Eventually([&] { return volume.GetMasterVolumePercent() == percent; }));
     }
     daemon.Pactl({QStringLiteral("set-sink-volume"), QStringLiteral("nvtest"), QStringLiteral("70%")});
-    EXPECT_EQ(volume.GetMasterVolumePercent(), 70);
+    EXPECT_TRUE(Eventually([&] { return volume.GetMasterVolumePercent() == 70; }));
 
     ASSERT_TRUE(volume.SetMute(true));
-    EXPECT_EQ(daemon.SinkMute(), QStringLiteral("Mute: yes"));
-    EXPECT_EQ(volume.GetMute(), true);
+    EXPECT_TRUE(Eventually([&] { return daemon.SinkMute() == QStringLiteral("Mute: yes"); }));
+    EXPECT_TRUE(Eventually([&] { return volume.GetMute() == true; }));
     ASSERT_TRUE(volume.SetMute(false));
-    EXPECT_EQ(daemon.SinkMute(), QStringLiteral("Mute: no"));
-    EXPECT_EQ(volume.GetMute(), false);
+    EXPECT_TRUE(Eventually([&] { return daemon.SinkMute() == QStringLiteral("Mute: no"); }));
+    EXPECT_TRUE(Eventually([&] { return volume.GetMute() == false; }));
 }
 
 }  // namespace
