@@ -41,14 +41,14 @@ QColor Rgb(std::uint32_t rgb) {
     return QColor::fromRgb(QRgb(rgb));
 }
 
-QFont ToQFont(const FontSpec& spec, const QFont& base) {
+QFont ToQFont(const FontSpec& wanted, const QFont& base) {
     QFont f = base;
-    if (!spec.name.isEmpty()) f.setFamily(spec.name);
-    if (spec.size > 0) f.setPointSize(spec.size);
-    f.setBold(spec.style & kFontBold);
-    f.setItalic(spec.style & kFontItalic);
-    f.setUnderline(spec.style & kFontUnderline);
-    f.setStrikeOut(spec.style & kFontStrikeOut);
+    if (!wanted.name.isEmpty()) f.setFamily(wanted.name);
+    if (wanted.size > 0) f.setPointSize(wanted.size);
+    f.setBold(wanted.style & kFontBold);
+    f.setItalic(wanted.style & kFontItalic);
+    f.setUnderline(wanted.style & kFontUnderline);
+    f.setStrikeOut(wanted.style & kFontStrikeOut);
     return f;
 }
 
@@ -301,9 +301,9 @@ void TNVForm1::ApplySettings() {
     for (QAction* a : styleGroup_->actions())
         a->setChecked(a->text() == styles_.ActiveStyle());
 
-    FontSpec spec = o.font;
-    cuelist_->SetListFont(ToQFont(spec, cuelist_->font()));
-    show_.Options().font = FromQFont(cuelist_->font(), spec);
+    const FontSpec saved = o.font;
+    cuelist_->SetListFont(ToQFont(saved, cuelist_->font()));
+    show_.Options().font = FromQFont(cuelist_->font(), saved);
     cuelist_->SetLineNumbersHidden(HidesLineNumbers(o.runMode));
     cueListBox_->setVisible(!HidesLineNumbers(o.runMode));
     ApplyClockColour();
