@@ -102,8 +102,8 @@ void Engine::EnumerateDevices() {
         devices_.push_back(
             std::make_unique<Device>(*this, 0, "No sound", "offline", 2, std::make_unique<OfflineBackend>()));
         int n = 1;
-        for (const auto& spec : options_.offlineDevices)
-            devices_.push_back(std::make_unique<Device>(*this, n++, spec.name, "offline", spec.speakers,
+        for (const auto& device : options_.offlineDevices)
+            devices_.push_back(std::make_unique<Device>(*this, n++, device.name, "offline", device.speakers,
                                                         std::make_unique<OfflineBackend>()));
         return;
     }
