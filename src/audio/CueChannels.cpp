@@ -287,7 +287,12 @@ bool CueChannels::SetParams(audio::DWORD mChan, int Cue) {
             QString::number(pv.pan));
     ok = audio::ChannelSetAttribute(mChan, audio::ATTRIB_PAN, pv.pan) && ok;
     ok = audio::ChannelSetAttribute(mChan, audio::ATTRIB_VOL, pv.volume) && ok;
-    pan_.SetPosition(static_cast<int>(std::nearbyint(pv.pan * 100.0f)));
+    {
+        const bool was = faderUpdating_ ? *faderUpdating_ : false;
+        if (faderUpdating_) *faderUpdating_ = true;
+        pan_.SetPosition(static_cast<int>(std::nearbyint(pv.pan * 100.0f)));
+        if (faderUpdating_) *faderUpdating_ = was;
+    }
     SetCuePan(Cue, pan_.Position());
     if (!ok) {
         op_.ShowError(

@@ -48,6 +48,10 @@ struct CueTimeDisplay {
 class CueChannels {
   public:
     CueChannels(OperatorPort& op, CueList& cues, OutputDevices& devices, Fader& pan);
+
+    // The flag that tells fader listeners the program, not the operator, is moving a fader.
+    // SetParams raises it while it puts the pan fader on a new cue's pan.
+    void SetFaderUpdatingFlag(bool* flag) { faderUpdating_ = flag; }
     ~CueChannels();
     CueChannels(const CueChannels&) = delete;
     CueChannels& operator=(const CueChannels&) = delete;
@@ -118,6 +122,7 @@ class CueChannels {
     CueList& cues_;
     OutputDevices& devices_;
     Fader& pan_;
+    bool* faderUpdating_ = nullptr;
     Playlist playlist_;
     std::vector<std::unique_ptr<CueDspContext>> contexts_;
     std::vector<audio::HSTREAM> cdStreams_;
