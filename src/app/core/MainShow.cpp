@@ -6,8 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
-#include <QNetworkInterface>
 
+#include "app/core/LocalAddress.h"
+#include "app/core/LocalAddress.h"
 #include "audio/engine/Audio.h"
 #include "cuelist/CuePath.h"
 #include "support/Delay.h"
@@ -20,12 +21,6 @@ namespace {
 constexpr int kKeepAliveMs = 60000;
 constexpr int kNumPadMode = 2;
 constexpr int kEnterKey = 13;
-
-QString LocalIPv4() {
-    for (const QHostAddress& a : QNetworkInterface::allAddresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) return a.toString();
-    return QStringLiteral("127.0.0.1");
-}
 
 // The manual ships in docs/: beside the program when installed, three folders up in a build tree.
 QString FindManual(const QString& programFolder) {
@@ -130,7 +125,7 @@ QString MainShow::FromProgramFolder(const QString& name) const {
 void MainShow::DeferredStartup() {
     if (LogLevel() > 0) {
         Log(QStringLiteral(" I am \"") + QHostInfo::localHostName() + QLatin1Char('"'));
-        Log(QStringLiteral(" IP: ") + LocalIPv4());
+        Log(QStringLiteral(" IP: ") + LocalIPAddress());
     }
     for (ShowParticipant* p : participants_)
         p->DeferredStartup(*this);

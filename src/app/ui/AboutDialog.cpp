@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/core/LocalAddress.h"
 #include "app/ui/BrandPicture.h"
 
 namespace nv {

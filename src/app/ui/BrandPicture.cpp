@@ -1,8 +1,6 @@
 #include "app/ui/BrandPicture.h"
 
-#include <QHostAddress>
 #include <QLinearGradient>
-#include <QNetworkInterface>
 #include <QPainter>
 
 namespace nv {
@@ -30,12 +28,6 @@ QPixmap BrandPicture(qreal ratio) {
 
 QString VersionText() {
     return QStringLiteral("Version: ") + QStringLiteral(NORVANE_VERSION);
-}
-
-QString LocalIPAddress() {
-    for (const QHostAddress& a : QNetworkInterface::allAddresses())
-        if (a.protocol() == QAbstractSocket::IPv4Protocol && !a.isLoopback()) return a.toString();
-    return QStringLiteral("127.0.0.1");
 }
 
 }  // namespace nv

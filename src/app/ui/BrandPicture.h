@@ -9,6 +9,5 @@ namespace nv {
 // 279 x 275 design pixels, scaled for `devicePixelRatio`.
 QPixmap BrandPicture(qreal devicePixelRatio = 1.0);
 QString VersionText();  // "Version: x.y.z"
-QString LocalIPAddress();
 
 }  // namespace nv

@@ -59,17 +59,27 @@ namespace {
 
 using Check = std::function<bool(const FfmpegDecoder&)>;
 
+// The checks every file-backed creator makes before it opens a decoder: a file name (memory
+// streams are not supported), a device to create on, and a regular file. Null after a failure,
+// whose error code is then set.
+Device* FileCreationDevice(Engine& e, BOOL mem, const void* file, std::string& name) {
+    if (mem) return Fail(ERROR_NOTAVAIL), nullptr;
+    if (!file) return Fail(ERROR_ILLPARAM), nullptr;
+    Device* d = CreationDevice(e);
+    if (!d) return nullptr;
+    name = static_cast<const char*>(file);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(name, ec)) return Fail(ERROR_FILEOPEN), nullptr;
+    return d;
+}
+
 HSTREAM CreateWithFfmpeg(BOOL mem, const void* file, DWORD flags, const Check& accept) {
     Call call;
     if (!Call::OutsideMix()) return 0;
     Engine& e = call.engine;
-    if (mem) return Fail(ERROR_NOTAVAIL);
-    if (!file) return Fail(ERROR_ILLPARAM);
-    Device* d = CreationDevice(e);
+    std::string name;
+    Device* d = FileCreationDevice(e, mem, file, name);
     if (!d) return 0;
-    const std::string name(static_cast<const char*>(file));
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(name, ec)) return Fail(ERROR_FILEOPEN);
     FfmpegDecoder::Options o;
     o.outRate = d->Rate();
     o.mono = (flags & SAMPLE_MONO) != 0;
@@ -153,13 +163,9 @@ HSTREAM MIDI_StreamCreateFile(BOOL mem, const void* file, QWORD, QWORD, DWORD fl
     Call call;
     if (!Call::OutsideMix()) return 0;
     Engine& e = call.engine;
-    if (mem) return Fail(ERROR_NOTAVAIL);
-    if (!file) return Fail(ERROR_ILLPARAM);
-    Device* d = CreationDevice(e);
+    std::string name;
+    Device* d = FileCreationDevice(e, mem, file, name);
     if (!d) return 0;
-    const std::string name(static_cast<const char*>(file));
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(name, ec)) return Fail(ERROR_FILEOPEN);
     if (freq > 384000) return Fail(ERROR_ILLPARAM);
     int error = ERROR_OK;
     auto decoder =
