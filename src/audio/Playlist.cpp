@@ -45,6 +45,37 @@ bool Playlist::Playplaylist(const QString& Filename, const QString& cueFolder) {
     return false;
 }
 
+Playlist::Next Playlist::ReadNext() {
+    while (next_ < lines_.size()) {
+        const QString& line = lines_[next_++];
+        if (line.contains(QLatin1String("#EXT")) || line.trimmed().isEmpty()) continue;
+        PlaylistEntry = line.toLower();
+        EntryPath = Find(PlaylistEntry);
+        return EntryPath.isEmpty() ? Next::Missing : Next::Found;
+    }
+    return Next::End;
+}
+
+bool Playlist::HasMoreLines() const {
+    for (qsizetype i = next_; i < lines_.size(); ++i)
+        if (!lines_[i].contains(QLatin1String("#EXT")) && !lines_[i].trimmed().isEmpty()) return true;
+    return false;
+}
+
+bool Playlist::Restart() {
+    next_ = 0;
+    while (next_ < lines_.size()) {
+        const QString& line = lines_[next_++];
+        if (line.contains(QLatin1String("#EXT"))) continue;
+        PlaylistEntry = line.toLower();
+        EntryPath = Find(PlaylistEntry);
+        if (EntryPath.isEmpty()) EntryPath = PlaylistEntry;
+        PlaylistAtEnd = false;
+        return true;
+    }
+    return false;
+}
+
 void Playlist::Close() {
     lines_.clear();
     next_ = 0;

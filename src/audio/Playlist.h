@@ -23,8 +23,14 @@ class Playlist {
     // True when an entry was found; otherwise PlaylistEntry holds the last line read.
     bool Playplaylist(const QString& Filename, const QString& cueFolder);
 
-    // Whether lines are left after the current entry.
-    bool HasMoreLines() const { return next_ < lines_.size(); }
+    // The entry after the current one, skipping "#EXT" and empty lines.
+    enum class Next { Found, Missing, End };
+    Next ReadNext();
+    // Back to the first line that is no "#EXT" line, found or not (a looping playlist).
+    bool Restart();
+
+    // Whether an entry line ("#EXT" and empty lines do not count) follows the current entry.
+    bool HasMoreLines() const;
     void Close();
 
     QString PlaylistFile;

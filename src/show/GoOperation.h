@@ -1,0 +1,35 @@
+#pragma once
+// Go fires the selected cue: it logs the trigger, echoes an operator's press to a second machine,
+// and dispatches on the cue kind. For a sound cue it attaches the end synchronisation, starts the
+// mix from the start to the end levels, an optional cross-fade, seeks to the start time and
+// starts the cue's mixer.
+//
+// Threads: main thread only. The waits for the selection keep events running.
+#include <QString>
+
+namespace nv {
+
+class ShowControl;
+
+class GoOperation {
+  public:
+    explicit GoOperation(ShowControl& show) : show_(show) {}
+
+    // Go on the selected row. `trigger` names the source for the log; `bremote` echoes the press
+    // to a synchronised second machine.
+    void PlayaFile(const QString& trigger, bool bremote);
+
+    // The Play button and a double click on the list: wait for the selection, then Go.
+    void btnPlayClick();
+    void CuelistDblClick();
+    // Waits for the selection (at most `waitMs`) and fires when the cue is playable.
+    void GoWhenReady(const QString& trigger, bool bremote, int waitMs = 5000);
+
+  private:
+    void CommandKind(int row, const QString& kind);
+    void SoundCue(int row);
+
+    ShowControl& show_;
+};
+
+}  // namespace nv

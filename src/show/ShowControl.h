@@ -1,0 +1,184 @@
+#pragma once
+// The show control: selection, Go, the transport, fades, the end of cues, the run timer and the
+// keys, built over the cue list, the cue channels and the level faders. Each concern is its own
+// class (CueDispatch, GoOperation, ControlCues, Transport, Fades, EndProcedures, RunTimer,
+// KeyControl); this object owns them with the state they share and is what the window, the
+// headless program and the remote inputs talk to.
+//
+// Threads: main thread only. Sync procedures reach it through the engine's event delivery on the
+// main thread (audio::ProcessEvents); the two that run inside the mix (loop jump, second stage of
+// an extended fade) read only contexts owned by EndProcedures and Fades. Destroy this object only
+// after the engine was freed (or every chain it built was stopped).
+#include <QString>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "remote/ShowCommands.h"
+#include "show/CueEditorFields.h"
+#include "show/ShowPanel.h"
+#include "show/ShowState.h"
+#include "support/TSVATimer.h"
+
+namespace nv {
+
+class OperatorPort;
+class CueList;
+class CueChannels;
+class OutputDevices;
+class LevelFaders;
+class Fader;
+class CueDispatch;
+class GoOperation;
+class ControlCues;
+class Transport;
+class Fades;
+class EndProcedures;
+class RunTimer;
+class KeyControl;
+
+struct ShowOptions {
+    int bumpWait = 16;           // ms before an advance that waits
+    int fadeDur = 10;            // global fade time, tenths of a second
+    std::uint32_t clockColour = 0xFFFF00;  // 0xRRGGBB, the clock's font colour
+    int playCaptionMode = 0;     // 0 line number, 1 cue call
+    int playKey = 13;            // 13 Enter, 32 Space
+    bool pageDownPlays = false;
+    bool darkBlack = false;      // the Black list scheme (editor colours)
+};
+
+// What the later subsystems plug into the dispatch; unset ones are left out of the show.
+struct ShowHooks {
+    // Kind "9": send the cue's OSC command text.
+    std::function<void(const QString& command)> oscCue;
+    // Kinds "3", "6", "7", "10": the cue's action on DMX, MIDI, the lighting program, the mixer.
+    std::function<void(int row)> dmxCue, midiCue, lightingCue, mixerCue;
+    // Video cues: selection, Go and the transport's commands ("stop", "cpause", "pause",
+    // "outfade1000", "resume", "stopall") belong to the video link; `forward` seeks.
+    std::function<void(int row)> videoSelected, videoGo;
+    std::function<void(int row, const QString& command)> videoCommand;
+    std::function<void(bool forward)> videoMove;
+    // Play-button sync: "play", "stop", "goto N" for the second machine.
+    std::function<void(const QString& text)> syncEcho;
+    // Written at the end of every preparation (the Stream Deck file).
+    std::function<void()> streamDeck;
+    // The web remote hears the new selection.
+    std::function<void(int row)> remoteNext;
+    // The view moves the list's selection (and its highlight) to the row.
+    std::function<void(int row)> rowSelected;
+    // Ctrl+T: the show timer's direction.
+    std::function<void()> timerDirection;
+    // The main window is asked to take the keyboard focus.
+    std::function<void()> focusList;
+};
+
+class ShowControl : public ShowCommands {
+  public:
+    ShowControl(OperatorPort& op, CueList& cues, CueChannels& channels, OutputDevices& devices,
+                LevelFaders& faders, Fader& RxSlider1, Fader& RxSlider2, Fader& Pan1, ShowOptions options);
+    ~ShowControl() override;
+    ShowControl(const ShowControl&) = delete;
+    ShowControl& operator=(const ShowControl&) = delete;
+
+    // ---- the parts
+    CueDispatch& Dispatch() { return *dispatch_; }
+    GoOperation& Go() { return *go_; }
+    ControlCues& Control() { return *control_; }
+    Transport& Transports() { return *transport_; }
+    Fades& Fading() { return *fades_; }
+    EndProcedures& Ends() { return *ends_; }
+    RunTimer& Runs() { return *run_; }
+    KeyControl& Keys() { return *keys_; }
+
+    // ---- what they share
+    OperatorPort& Op() { return op_; }
+    CueList& Cues() { return cues_; }
+    CueChannels& Channels() { return channels_; }
+    OutputDevices& Devices() { return devices_; }
+    LevelFaders& Faders() { return faders_; }
+    Fader& Left() { return RxSlider1_; }
+    Fader& Right() { return RxSlider2_; }
+    Fader& Pan() { return Pan1_; }
+    ShowState& State() { return state_; }
+    ShowPanel& Panel() { return panel_; }
+    ShowOptions& Options() { return options_; }
+    ShowHooks& Hooks() { return hooks_; }
+    CueEditorFields& Editor() { return editor_; }
+
+    // The threaded timers of the main window.
+    TSVATimer RunTimerT;
+    TSVATimer TDelay;
+    TSVATimer LoopTimer;
+    TSVATimer AdvTimer1;
+    TSVATimer FadeT;
+
+    // ---- helpers for the parts
+    int CurrentRow() const;
+    int LastRow() const;
+    bool ValidRow(int row) const;
+    QString Cell(int col, int row) const;
+    // The selected row's cell.
+    QString Sel(int col) const { return Cell(col, CurrentRow()); }
+    // Paints the row's colour strip.
+    void ColourRow(int row, std::uint32_t rgb);
+    // Gives the row its kind colour back and clears its time cells.
+    void Repaint(int row);
+    void SetGridText(int col, int row, const QString& text, std::optional<std::uint32_t> foreground = {});
+    // The engine's state of the row's mixer.
+    unsigned MixerState(int row) const;
+    bool MixerPlaying(int row) const;
+    bool MixerPaused(int row) const;
+    // Makes `row` the selected row in the list (the view follows) without preparing it.
+    void SelectRow(int row);
+    // Waits, with events running, until the selection is ready or `ms` passed.
+    void WaitForSelection(int ms);
+    void ClearRowRuntime(int row);
+
+    // ---- ShowCommands
+    int SelectedRow() const override;
+    int RowCount() const override;
+    int RowOfCueCall(const QString& call) const override;
+    int HotKeyRow(int key) const override;
+    void SelectAndPrepare(int row) override;
+    void GoRemote() override;
+    void Stop() override;
+    void StopAll() override;
+    void Pause() override;
+    void Resume() override;
+    void Fade() override;
+    void FadeAll() override;
+    void PlayFkey(int key) override;
+    bool SelectedIsVideo() const override;
+    void MoveSound(bool forward) override;
+    void MoveVideo(bool forward) override;
+    QString CueFilePath() const override;
+
+    // A cue file was read: the next selection stops everything first, the run timer stops.
+    void CueFileOpened();
+
+  private:
+    OperatorPort& op_;
+    CueList& cues_;
+    CueChannels& channels_;
+    OutputDevices& devices_;
+    LevelFaders& faders_;
+    Fader& RxSlider1_;
+    Fader& RxSlider2_;
+    Fader& Pan1_;
+    ShowState state_;
+    ShowPanel panel_;
+    ShowOptions options_;
+    ShowHooks hooks_;
+    CueEditorFields editor_;
+
+    std::unique_ptr<EndProcedures> ends_;
+    std::unique_ptr<Fades> fades_;
+    std::unique_ptr<CueDispatch> dispatch_;
+    std::unique_ptr<GoOperation> go_;
+    std::unique_ptr<ControlCues> control_;
+    std::unique_ptr<Transport> transport_;
+    std::unique_ptr<RunTimer> run_;
+    std::unique_ptr<KeyControl> keys_;
+};
+
+}  // namespace nv
