@@ -40,7 +40,8 @@ void ControlCues::Fire(int row) {
     }
     const int t = s.ControlTarget;
     if (!show_.ValidRow(t) || t == row) {
-        Log(QStringLiteral("Control cue ") + QString::number(row + 1) + QStringLiteral(" names no other cue"));
+        Log(QStringLiteral("Control cue ") + QString::number(row + 1) +
+            QStringLiteral(" names no other cue"));
         return;
     }
     const auto ti = static_cast<std::size_t>(t);
@@ -144,7 +145,8 @@ void ControlCues::LevelAction(int row, int target, int action) {
     } else {
         show_.Ends().SetCueFadeEndSync(ch);
         if (!show_.Channels().SetParams(ch, row)) return;
-        const auto ms = static_cast<audio::DWORD>(std::max(0, StrToIntSafe(show_.Cell(CueCol::MixTime, row))) * 100);
+        const auto ms =
+            static_cast<audio::DWORD>(std::max(0, StrToIntSafe(show_.Cell(CueCol::MixTime, row))) * 100);
         audio::ChannelSlideAttribute(ch, audio::ATTRIB_PAN, pv.pan, ms);
         audio::ChannelSlideAttribute(ch, audio::ATTRIB_VOL, pv.volume, ms);
         show_.ColourRow(row, ShowColour::Running);

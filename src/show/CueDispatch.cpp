@@ -46,8 +46,8 @@ QString MinutesSeconds(int seconds) {
 }
 
 QString TypeCaption(const QString& kind) {
-    static const char* const captions[] = {"Sound",       "Video",          "Secondary Video",
-                                           "Midi Output", "DMX Command",    "NV Lighting Cue",
+    static const char* const captions[] = {"Sound",         "Video",       "Secondary Video",
+                                           "Midi Output",   "DMX Command", "NV Lighting Cue",
                                            "Network Video", "OSC Command", "Mixer Mute & Control"};
     if (kind == QLatin1String("2")) return QString::fromLatin1(captions[0]);
     if (kind == QLatin1String("4")) return QString::fromLatin1(captions[1]);
@@ -99,8 +99,9 @@ void CueDispatch::CueListClicked() {
 
     panel.CueLeft.clear();
     panel.CueTime.clear();
-    if (s.StopAllOnNextSelect) {
+    if (s.StopAllOnNextSelect || cues.FirstSelectionStopsAll) {
         s.StopAllOnNextSelect = false;
+        cues.FirstSelectionStopsAll = false;
         show_.Transports().btnStopAllClick();
         // Stop All prepared the selected row again; this selection is complete.
         if (show_.CurrentRow() == row && s.SelectionDone) return;
@@ -139,7 +140,8 @@ void CueDispatch::SelectVideo(int row) {
     show_.Panel().PlayEnabled = true;
     if (show_.Hooks().videoSelected) show_.Hooks().videoSelected(row);
     if (AutoPlayAllowed() && show_.Hooks().videoGo) show_.Go().PlayaFile(QStringLiteral("DVD auto"), false);
-    if ((s.AdvanceMode == AdvanceMode::AtLoad || s.AdvanceMode == AdvanceMode::SecondAtLoad) && !s.EditActive) {
+    if ((s.AdvanceMode == AdvanceMode::AtLoad || s.AdvanceMode == AdvanceMode::SecondAtLoad) &&
+        !s.EditActive) {
         show_.Cues().Runtime().CueLoaded[static_cast<std::size_t>(row)] = true;
         show_.Runs().BumpRow(false);
     }
@@ -162,10 +164,12 @@ bool CueDispatch::SelectSound(int row) {
     ShowPanel& panel = show_.Panel();
     CueList& cues = show_.Cues();
     const QString file = show_.Cell(CueCol::File, row);
-    if (!file.contains(show_.Channels().NetStreamMarker) && !CuePathResolver(cues.CueFolder).FileExists(file)) {
+    if (!file.contains(show_.Channels().NetStreamMarker) &&
+        !CuePathResolver(cues.CueFolder).FileExists(file)) {
         if (!s.EditActive || s.CheckRunning)
-            show_.Op().ShowError(QStringLiteral("Missing Sound File"),
-                                 QStringLiteral("Could not find the associated sound file. Please edit the Cue."));
+            show_.Op().ShowError(
+                QStringLiteral("Missing Sound File"),
+                QStringLiteral("Could not find the associated sound file. Please edit the Cue."));
         Log(QStringLiteral("Dir=") + QDir::currentPath());
         panel.PlayCaption = QStringLiteral("&Play");
         panel.PlayEnabled = false;
@@ -188,12 +192,13 @@ bool CueDispatch::SelectSound(int row) {
     if (length > 0 && (stopText == QLatin1String("0") || stopText == QLatin1String("-1") || stop > length)) {
         table[CueCol::StopTime][row] = QString::asprintf("%4.2f", static_cast<double>(length));
         s.StopSeconds = length;
-        cues.Runtime().CueLength[i] = static_cast<float>(length - StrToFloatSafe(table[CueCol::StartTime][row]));
+        cues.Runtime().CueLength[i] =
+            static_cast<float>(length - StrToFloatSafe(table[CueCol::StartTime][row]));
     }
     show_.Editor().starttime = table[CueCol::StartTime][row];
     show_.Editor().Stoptime = table[CueCol::StopTime][row];
-    const int seconds = static_cast<int>(
-        std::trunc(StrToFloatSafe(table[CueCol::StopTime][row]) - StrToFloatSafe(table[CueCol::StartTime][row])));
+    const int seconds = static_cast<int>(std::trunc(StrToFloatSafe(table[CueCol::StopTime][row]) -
+                                                    StrToFloatSafe(table[CueCol::StartTime][row])));
     panel.CueTime = MinutesSeconds(seconds);
     show_.SetGridText(4, row, panel.CueTime);
     s.PlayingRow = row;
@@ -241,7 +246,8 @@ void CueDispatch::ParseCue(int Row) {
     chainFresh_ = false;
     s.CurrentKind = table[CueCol::Kind][Row].trimmed();
     if (LogLevel() > 0)
-        Log(QStringLiteral("Parsing Cue ") + QString::number(Row + 1) + QStringLiteral(", Bkgd= ") + s.CurrentKind);
+        Log(QStringLiteral("Parsing Cue ") + QString::number(Row + 1) + QStringLiteral(", Bkgd= ") +
+            s.CurrentKind);
 
     const QString file = table[CueCol::File][Row];
     if (IsVideoKind(s.CurrentKind)) {
@@ -437,7 +443,8 @@ void CueDispatch::LoadEditor(int Row) {
     e.TypeComboBox = TypeCaption(show_.State().CurrentKind);
     const int ports = StrToIntSafe(cell(CueCol::NetPorts));
     for (int b = 0; b < 4; ++b)
-        e.vport[static_cast<std::size_t>(b)] = show_.State().CurrentKind == QLatin1String("8") && (ports >> b & 1);
+        e.vport[static_cast<std::size_t>(b)] =
+            show_.State().CurrentKind == QLatin1String("8") && (ports >> b & 1);
     e.Speakers = cell(CueCol::Speakers);
     e.cuekey = cell(CueCol::HotKey);
     e.cueaction = cell(CueCol::Action);

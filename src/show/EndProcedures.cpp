@@ -46,7 +46,8 @@ audio::HSYNC EndProcedures::SetLoopSync(int row, audio::DWORD channel, audio::QW
     const double start = StrToFloatSafe(show_.Cell(CueCol::StartTime, row));
     const audio::QWORD startBytes = audio::ChannelSeconds2Bytes(channel, start);
     Loop(row).startBytes = startBytes == static_cast<audio::QWORD>(-1) ? 0 : startBytes;
-    return audio::ChannelSetSync(channel, audio::SYNC_MIXTIME | audio::SYNC_POS, stopBytes, &LoopJumpProc, &Loop(row));
+    return audio::ChannelSetSync(channel, audio::SYNC_MIXTIME | audio::SYNC_POS, stopBytes, &LoopJumpProc,
+                                 &Loop(row));
 }
 
 // ---- trampolines
@@ -166,7 +167,8 @@ void EndProcedures::EndIndependentFade(audio::DWORD channel, audio::HSYNC handle
             Advance();
     }
     if (LogLevel() > 1)
-        Log(QStringLiteral("End fade ") + QString::number(i + 1) + QStringLiteral(" for ") + QString::number(handle));
+        Log(QStringLiteral("End fade ") + QString::number(i + 1) + QStringLiteral(" for ") +
+            QString::number(handle));
 }
 
 void EndProcedures::EndIndependentCueFade(audio::DWORD channel, audio::DWORD attribute) {
@@ -224,8 +226,9 @@ void EndProcedures::EndPlaylist(audio::DWORD channel) {
         switch (list.ReadNext()) {
             case Playlist::Next::Missing:
                 show_.Op().ShowError(QStringLiteral("Missing File"),
-                                     QStringLiteral("Unable to find ") + list.PlaylistEntry + QStringLiteral(".") +
-                                         QStringLiteral("\n\r") + QStringLiteral("Please check your playlist."));
+                                     QStringLiteral("Unable to find ") + list.PlaylistEntry +
+                                         QStringLiteral(".") + QStringLiteral("\n\r") +
+                                         QStringLiteral("Please check your playlist."));
                 rt.CueRunning[ri] = false;
                 rt.CueStream[ri] = 0;
                 show_.ColourRow(row, ShowColour::Ended);
@@ -246,9 +249,10 @@ void EndProcedures::EndPlaylist(audio::DWORD channel) {
     channels.LoadBass(list.EntryPath, row);
     const audio::DWORD next = rt.CueStream[ri];
     if (!next) {
-        show_.Op().ShowError(QStringLiteral("Sound File problem"),
-                             QStringLiteral("Can't play the file! Please check your playlist.\n\rFile name: ") +
-                                 list.PlaylistEntry);
+        show_.Op().ShowError(
+            QStringLiteral("Sound File problem"),
+            QStringLiteral("Can't play the file! Please check your playlist.\n\rFile name: ") +
+                list.PlaylistEntry);
         Log(QStringLiteral("Channel error: ") + QString::number(audio::ErrorGetCode()));
         rt.CueRunning[ri] = false;
         return;
@@ -274,9 +278,10 @@ void EndProcedures::EndPlaylist(audio::DWORD channel) {
         list.PlaylistAtEnd = !list.HasMoreLines();
         show_.RunTimerT.SetEnabled(true);
     } else {
-        show_.Op().ShowError(QStringLiteral("Sound File Play problem"),
-                             QStringLiteral("Can't play the file! Please check your playlist.\n\rFile name: ") +
-                                 list.PlaylistEntry);
+        show_.Op().ShowError(
+            QStringLiteral("Sound File Play problem"),
+            QStringLiteral("Can't play the file! Please check your playlist.\n\rFile name: ") +
+                list.PlaylistEntry);
         Log(QStringLiteral("Play error: ") + QString::number(audio::ErrorGetCode()));
         rt.CueRunning[ri] = false;
     }

@@ -75,7 +75,8 @@ void Fades::FadeAllClick() {
         const audio::DWORD ch = rt.CueStream[i];
         if (!ch || !fading.insert(ch).second) continue;
         rt.CueFadeSync[i] = show_.Ends().SetFadeEndSync(ch);
-        audio::ChannelSlideAttribute(ch, audio::SLIDE_LOG | audio::ATTRIB_VOL, -1.0f, static_cast<audio::DWORD>(t));
+        audio::ChannelSlideAttribute(ch, audio::SLIDE_LOG | audio::ATTRIB_VOL, -1.0f,
+                                     static_cast<audio::DWORD>(t));
     }
     if (show_.Hooks().videoCommand) show_.Hooks().videoCommand(-1, QStringLiteral("fadeall"));
     Delay(t);
@@ -89,10 +90,12 @@ void Fades::ActionFadeOut(int controlRow, audio::DWORD channel) {
         float level = 0;
         audio::ChannelGetAttribute(channel, audio::ATTRIB_VOL, &level);
         s.FadeTarget = level / kFirstStageDivisor;
-        ExtendedFirstStage(controlRow, channel, s.FadeTarget, static_cast<int>(tenths * kFirstStageMsPerTenth));
+        ExtendedFirstStage(controlRow, channel, s.FadeTarget,
+                           static_cast<int>(tenths * kFirstStageMsPerTenth));
     } else {
         show_.Ends().SetFadeEndSync(channel);
-        audio::ChannelSlideAttribute(channel, audio::ATTRIB_VOL, 0.0f, static_cast<audio::DWORD>(tenths * 100));
+        audio::ChannelSlideAttribute(channel, audio::ATTRIB_VOL, 0.0f,
+                                     static_cast<audio::DWORD>(tenths * 100));
     }
     StartFadeT();
 }
@@ -105,12 +108,14 @@ void Fades::ResumeFade(int row, audio::DWORD channel, float pausedVolume, int te
         (void)pausedVolume;
     } else {
         show_.Ends().SetFadeEndSync(channel);
-        audio::ChannelSlideAttribute(channel, audio::ATTRIB_VOL, 0.0f, static_cast<audio::DWORD>(tenths * 100));
+        audio::ChannelSlideAttribute(channel, audio::ATTRIB_VOL, 0.0f,
+                                     static_cast<audio::DWORD>(tenths * 100));
     }
 }
 
 Fades::StageContext& Fades::Context(int row) {
-    if (contexts_.size() <= static_cast<std::size_t>(row)) contexts_.resize(static_cast<std::size_t>(row) + 1);
+    if (contexts_.size() <= static_cast<std::size_t>(row))
+        contexts_.resize(static_cast<std::size_t>(row) + 1);
     auto& c = contexts_[static_cast<std::size_t>(row)];
     if (!c) c = std::make_unique<StageContext>();
     return *c;
@@ -124,12 +129,12 @@ void Fades::ExtendedFirstStage(int row, audio::DWORD channel, float target, int 
     for (std::size_t r = 0; r < streams.size(); ++r)
         if (streams[r] == channel) last = static_cast<int>(r);
     StageContext& ctx = Context(last);
-    ctx.secondStageMs = static_cast<unsigned>(
-        std::max(0, StrToIntSafe(show_.Cell(CueCol::MixTime, last))) * kSecondStageMsPerTenth);
+    ctx.secondStageMs = static_cast<unsigned>(std::max(0, StrToIntSafe(show_.Cell(CueCol::MixTime, last))) *
+                                              kSecondStageMsPerTenth);
     ctx.fadeEnd = EndProcedures::FadeEndProcedure();
     ctx.fadeEndUser = show_.Ends().FadeEndUser();
-    const audio::HSYNC h = audio::ChannelSetSync(channel, audio::SYNC_ONETIME | audio::SYNC_MIXTIME | audio::SYNC_SLIDE,
-                                                 0, &SecondStage, &ctx);
+    const audio::HSYNC h = audio::ChannelSetSync(
+        channel, audio::SYNC_ONETIME | audio::SYNC_MIXTIME | audio::SYNC_SLIDE, 0, &SecondStage, &ctx);
     if (show_.ValidRow(show_.CurrentRow()))
         show_.Cues().Runtime().CueFadeSync[static_cast<std::size_t>(show_.CurrentRow())] = h;
     if (LogLevel() > 1) {
@@ -137,14 +142,17 @@ void Fades::ExtendedFirstStage(int row, audio::DWORD channel, float target, int 
         logRows_[channel] = last;
         audio::ChannelSetSync(channel, audio::SYNC_ONETIME | audio::SYNC_SLIDE, 0, &LogSecondStage, this);
     }
-    audio::ChannelSlideAttribute(channel, audio::ATTRIB_VOL, target, static_cast<audio::DWORD>(std::max(0, timeMs)));
+    audio::ChannelSlideAttribute(channel, audio::ATTRIB_VOL, target,
+                                 static_cast<audio::DWORD>(std::max(0, timeMs)));
 }
 
 void Fades::SecondStage(audio::HSYNC, audio::DWORD channel, audio::DWORD data, void* user) {
     if (data != audio::ATTRIB_VOL) return;
     auto* ctx = static_cast<StageContext*>(user);
-    audio::ChannelSetSync(channel, audio::SYNC_ONETIME | audio::SYNC_SLIDE, 0, ctx->fadeEnd, ctx->fadeEndUser);
-    audio::ChannelSlideAttribute(channel, audio::SLIDE_LOG | audio::ATTRIB_VOL, 0.0f, ctx->secondStageMs.load());
+    audio::ChannelSetSync(channel, audio::SYNC_ONETIME | audio::SYNC_SLIDE, 0, ctx->fadeEnd,
+                          ctx->fadeEndUser);
+    audio::ChannelSlideAttribute(channel, audio::SLIDE_LOG | audio::ATTRIB_VOL, 0.0f,
+                                 ctx->secondStageMs.load());
 }
 
 void Fades::LogSecondStage(audio::HSYNC, audio::DWORD channel, audio::DWORD data, void* user) {
@@ -165,7 +173,8 @@ void Fades::FadeTTimer() {
     const audio::DWORD ch = show_.Channels().CurrentChannel;
     float pan = 0;
     float vol = 0;
-    if (audio::ChannelGetAttribute(ch, audio::ATTRIB_PAN, &pan) && audio::ChannelGetAttribute(ch, audio::ATTRIB_VOL, &vol)) {
+    if (audio::ChannelGetAttribute(ch, audio::ATTRIB_PAN, &pan) &&
+        audio::ChannelGetAttribute(ch, audio::ATTRIB_VOL, &vol)) {
         const LeftRight lr = CalcLRFromPanAndVolume(pan, vol);
         show_.Left().SetPosition(lr.left);
         show_.Right().SetPosition(lr.right);

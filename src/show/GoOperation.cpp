@@ -137,8 +137,9 @@ void GoOperation::SoundCue(int row) {
             const auto xi = static_cast<std::size_t>(x);
             if (s.MixActive) {
                 show_.Ends().SetFadeEndSync(rt.CueStream[xi]);
-                audio::ChannelSlideAttribute(rt.CueStream[xi], audio::ATTRIB_VOL, -1.0f,
-                                             static_cast<audio::DWORD>(s.SelectedMixTenths * kCrossFadeStretch));
+                audio::ChannelSlideAttribute(
+                    rt.CueStream[xi], audio::ATTRIB_VOL, -1.0f,
+                    static_cast<audio::DWORD>(s.SelectedMixTenths * kCrossFadeStretch));
             } else {
                 audio::ChannelRemoveSync(rt.CueStream[xi], rt.CueSync[xi]);
                 audio::ChannelStop(rt.CueMixer[xi]);
@@ -149,7 +150,8 @@ void GoOperation::SoundCue(int row) {
     }
 
     if (!s.VampCue) {
-        if (!audio::ChannelSetPosition(ch, audio::ChannelSeconds2Bytes(ch, s.StartSeconds), audio::POS_BYTE)) {
+        if (!audio::ChannelSetPosition(ch, audio::ChannelSeconds2Bytes(ch, s.StartSeconds),
+                                       audio::POS_BYTE)) {
             if (audio::ErrorGetCode() == audio::ERROR_POSITION)
                 show_.Op().ShowError(QStringLiteral("Cue Start time error"),
                                      QStringLiteral("The requested position is invalid."));

@@ -57,7 +57,8 @@ bool KeyControl::FormKeyDown(int key, Qt::KeyboardModifiers modifiers, bool keyp
         KeyHeld = true;
         NumPadNumber.clear();
         if (alt) {
-            if (show_.Hooks().videoCommand) show_.Hooks().videoCommand(show_.CurrentRow(), QStringLiteral("resume"));
+            if (show_.Hooks().videoCommand)
+                show_.Hooks().videoCommand(show_.CurrentRow(), QStringLiteral("resume"));
         } else {
             show_.Go().GoWhenReady(QStringLiteral("space bar"), true);
         }
@@ -179,7 +180,8 @@ void KeyControl::PlayFkey(int mkey) {
     show_.Go().GoWhenReady(QStringLiteral("F key"), true, kHotKeyWaitMs);
     const ShowState& s = show_.State();
     show_.SelectRow(std::min(remembered, show_.LastRow()));
-    if (remembered != s.MainVideoPrevRow && remembered != s.SecondVideoPrevRow) show_.Dispatch().CueListClicked();
+    if (remembered != s.MainVideoPrevRow && remembered != s.SecondVideoPrevRow)
+        show_.Dispatch().CueListClicked();
 }
 
 void KeyControl::CuelistClickCell(int row) {
@@ -189,8 +191,9 @@ void KeyControl::CuelistClickCell(int row) {
         SelectFirst = std::min(from, row);
         SelectLast = std::max(from, row);
         if (SelectLast - SelectFirst > kGroupLimit) {
-            show_.Op().ShowInformation(QStringLiteral("Selected Cue Limit"),
-                                       QStringLiteral("There is a 24 cue limit on selected cues. Please select fewer."));
+            show_.Op().ShowInformation(
+                QStringLiteral("Selected Cue Limit"),
+                QStringLiteral("There is a 24 cue limit on selected cues. Please select fewer."));
             SelectLast = SelectFirst + kGroupLimit;
         }
     } else {

@@ -8,8 +8,9 @@
 //
 // Threads: main thread only. Waits keep events running; KeyHeld keeps a held key from firing
 // again inside them.
-#include <QString>
 #include <QtCore/qnamespace.h>
+
+#include <QString>
 
 namespace nv {
 

@@ -79,7 +79,8 @@ void RunTimer::RunTimerTimer() {
             rt.CueFadeSync[i] = show_.Ends().SetFadeEndSync(ch);
             audio::ChannelSlideAttribute(ch, audio::SLIDE_LOG | audio::ATTRIB_VOL, -1.0f,
                                          static_cast<audio::DWORD>(std::max(0, t)));
-            if (s.AdvanceMode == AdvanceMode::AtFade && !s.HoldAdvance && row == show_.CurrentRow()) BumpRow(true);
+            if (s.AdvanceMode == AdvanceMode::AtFade && !s.HoldAdvance && row == show_.CurrentRow())
+                BumpRow(true);
             return;
         }
         const QString left = MinutesSeconds(remaining);
@@ -103,7 +104,8 @@ void RunTimer::RunTimerTimer() {
     if (ch && (audio::ChannelIsSliding(selected, audio::ATTRIB_VOL) || s.MixElapsed < 2)) {
         float pan = 0;
         float vol = 0;
-        if (audio::ChannelGetAttribute(ch, audio::ATTRIB_PAN, &pan) && audio::ChannelGetAttribute(ch, audio::ATTRIB_VOL, &vol)) {
+        if (audio::ChannelGetAttribute(ch, audio::ATTRIB_PAN, &pan) &&
+            audio::ChannelGetAttribute(ch, audio::ATTRIB_VOL, &vol)) {
             LevelFaders& faders = show_.Faders();
             faders.FaderUpdating = true;
             const LeftRight lr = CalcLRFromPanAndVolume(pan, vol);
@@ -149,7 +151,8 @@ void RunTimer::BumpRow(bool bwait) {
         Delay(wait);
         auto& rt = cues.Runtime();
         for (int r = 0; r <= show_.LastRow(); ++r)
-            if (!rt.CueRunning[static_cast<std::size_t>(r)] && !rt.CueFadeToPause[static_cast<std::size_t>(r)])
+            if (!rt.CueRunning[static_cast<std::size_t>(r)] &&
+                !rt.CueFadeToPause[static_cast<std::size_t>(r)])
                 show_.Repaint(r);
     }
     show_.SelectRow(cues.CurrentRow);

@@ -94,7 +94,8 @@ void ShowControl::Repaint(int row) {
     cues_.Setrowcolor(row);
 }
 
-void ShowControl::SetGridText(int col, int row, const QString& text, std::optional<std::uint32_t> foreground) {
+void ShowControl::SetGridText(int col, int row, const QString& text,
+                              std::optional<std::uint32_t> foreground) {
     if (row < 0 || row >= cues_.Grid().RowCount()) return;
     GridCell& c = cues_.Grid().Cell(col, row);
     if (c.text == text && (!foreground || c.foreground == foreground)) return;

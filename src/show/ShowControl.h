@@ -38,13 +38,13 @@ class RunTimer;
 class KeyControl;
 
 struct ShowOptions {
-    int bumpWait = 16;           // ms before an advance that waits
-    int fadeDur = 10;            // global fade time, tenths of a second
+    int bumpWait = 16;                     // ms before an advance that waits
+    int fadeDur = 10;                      // global fade time, tenths of a second
     std::uint32_t clockColour = 0xFFFF00;  // 0xRRGGBB, the clock's font colour
-    int playCaptionMode = 0;     // 0 line number, 1 cue call
-    int playKey = 13;            // 13 Enter, 32 Space
+    int playCaptionMode = 0;               // 0 line number, 1 cue call
+    int playKey = 13;                      // 13 Enter, 32 Space
     bool pageDownPlays = false;
-    bool darkBlack = false;      // the Black list scheme (editor colours)
+    bool darkBlack = false;  // the Black list scheme (editor colours)
 };
 
 // What the later subsystems plug into the dispatch; unset ones are left out of the show.

@@ -125,7 +125,8 @@ void Transport::clickPause() {
     ShowState& s = show_.State();
     ShowPanel& panel = show_.Panel();
     if (s.VideoCue) {
-        if (show_.Hooks().videoCommand) show_.Hooks().videoCommand(show_.CurrentRow(), QStringLiteral("cpause"));
+        if (show_.Hooks().videoCommand)
+            show_.Hooks().videoCommand(show_.CurrentRow(), QStringLiteral("cpause"));
         return;
     }
     const int r = s.LastSoundRow;
@@ -136,7 +137,8 @@ void Transport::clickPause() {
     const audio::DWORD ch = rt.CueStream[i];
     const audio::DWORD mixer = rt.CueMixer[i];
     if (audio::ChannelIsSliding(ch, audio::ATTRIB_VOL)) {
-        s.FrozenFadePosition = audio::ChannelBytes2Seconds(ch, audio::ChannelGetPosition(ch, audio::POS_BYTE));
+        s.FrozenFadePosition =
+            audio::ChannelBytes2Seconds(ch, audio::ChannelGetPosition(ch, audio::POS_BYTE));
         audio::ChannelSlideAttribute(ch, audio::SLIDE_LOG | audio::ATTRIB_VOL, 0, kFreezeMs);
     }
     if (!s.PauseFadeOnly) audio::ChannelPause(mixer);
@@ -150,7 +152,8 @@ void Transport::clickPause() {
 void Transport::btnNotClick() {
     ShowState& s = show_.State();
     if (s.VideoCue) {
-        if (show_.Hooks().videoCommand) show_.Hooks().videoCommand(show_.CurrentRow(), QStringLiteral("resume"));
+        if (show_.Hooks().videoCommand)
+            show_.Hooks().videoCommand(show_.CurrentRow(), QStringLiteral("resume"));
         return;
     }
     if (!show_.ValidRow(s.LastSoundRow)) return;
@@ -169,8 +172,9 @@ void Transport::ResumePlay(int mrow) {
     const audio::DWORD mixer = rt.CueMixer[i];
     s.ResumeFadeTenths = StrToIntSafe(show_.Sel(CueCol::MixTime));
     if (s.FrozenFadePosition > 0) {
-        s.ResumeFadeTenths = s.ActionFadeTenths - static_cast<int>(std::trunc(s.FrozenFadePosition * 10 -
-                                                                              s.FadeStartPosition * 10));
+        s.ResumeFadeTenths =
+            s.ActionFadeTenths -
+            static_cast<int>(std::trunc(s.FrozenFadePosition * 10 - s.FadeStartPosition * 10));
         if (s.ResumeFadeTenths < 0) s.ResumeFadeTenths = 0;
         audio::ChannelSetAttribute(mixer, audio::ATTRIB_VOL, s.PausedVolume);
         audio::ChannelSetAttribute(mixer, audio::ATTRIB_PAN, s.PausedPan);

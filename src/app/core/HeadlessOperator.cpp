@@ -54,4 +54,13 @@ MsgButton HeadlessOperator::MessageDlg(const OperatorMessage& m) {
     return m.defaultButton;
 }
 
+std::optional<QString> HeadlessOperator::InputQuery(const QString& title, const QString& prompt,
+                                                    const QString& initial) {
+    const QString line = QStringLiteral("%1 (question): %2 [answered Cancel]").arg(title.trimmed(), prompt);
+    Log(line);
+    std::fprintf(out_, "norvane: %s\n", qPrintable(line));
+    std::fflush(out_);
+    return std::nullopt;
+}
+
 }  // namespace nv

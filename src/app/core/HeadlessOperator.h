@@ -1,6 +1,7 @@
 #pragma once
 // The operator port of the program without a window: every message goes to the log and to
-// standard error, and every question takes its default answer (which is logged with it).
+// standard error, and every question takes its default answer (which is logged with it). A text
+// question has nobody to type an answer, so it is cancelled (logged as well).
 //
 // Threads: main thread only.
 #include <QString>
@@ -14,6 +15,8 @@ class HeadlessOperator : public OperatorPort {
   public:
     explicit HeadlessOperator(std::FILE* out = stderr) : out_(out) {}
     MsgButton MessageDlg(const OperatorMessage& message) override;
+    std::optional<QString> InputQuery(const QString& title, const QString& prompt,
+                                      const QString& initial) override;
     void SetCaption(const QString& caption) override { caption_ = caption; }
     void SetCueListEnabled(bool) override {}
     const QString& Caption() const { return caption_; }

@@ -6,11 +6,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
+#include <algorithm>
 
-#include "app/core/LocalAddress.h"
 #include "app/core/LocalAddress.h"
 #include "audio/engine/Audio.h"
 #include "cuelist/CuePath.h"
+#include "support/Colors.h"
 #include "support/Delay.h"
 #include "support/Log.h"
 #include "support/OperatorPort.h"
@@ -46,13 +47,30 @@ MainShow::MainShow(OperatorPort& op, ProgramPaths paths)
       paths_(std::move(paths)),
       settings_(paths_.settingsPath),
       cues_(op, MVol, CueListConfig{paths_.programFolder, 0, true}),
-      devices_(op, settings_, cues_) {
+      devices_(op, settings_, cues_),
+      channels_(op, cues_, devices_, Pan1),
+      levels_(op, cues_, channels_, devices_, RxSlider1, RxSlider2, Pan1) {
+    control_ = std::make_unique<ShowControl>(op, cues_, channels_, devices_, levels_, RxSlider1, RxSlider2,
+                                             Pan1, ShowOptions{});
+    control_->Hooks().rowSelected = [this](int row) {
+        if (onRowSelected) onRowSelected(row);
+    };
     cues_.AddObserver(this);
     keepTimer_.setInterval(kKeepAliveMs);
     QObject::connect(&keepTimer_, &QTimer::timeout, [this] { KeepTimerTimer(); });
 }
 
-MainShow::~MainShow() = default;
+MainShow::~MainShow() {
+    // Sync procedures point into the show control: the engine goes first.
+    if (engineStarted_) {
+        devices_.EngineShutdown();
+        audio::SetEventNotifier({});
+    }
+}
+
+void MainShow::CueFileOpening() {
+    control_->CueFileOpened();
+}
 
 bool MainShow::FormCreate(const QStringList& arguments, const QRect& designBounds) {
     StartingUp = true;
@@ -97,6 +115,18 @@ bool MainShow::FormCreate(const QStringList& arguments, const QRect& designBound
     MVol.SetPosition(options_.setMVol ? options_.masterLevel : 100);
     RxSlider1.SetPosition(options_.cueVolume);
     RxSlider2.SetPosition(options_.cueVolume);
+    levels_.SetLinked(options_.linked);
+    levels_.SetVolumeCurve(static_cast<VolumeCurveKind>(std::clamp(options_.volumeCurve, 0, 2)));
+    ShowOptions& show = control_->Options();
+    show.bumpWait = options_.bumpWait;
+    show.fadeDur = options_.fadeDur;
+    show.clockColour = TColorToRgb(options_.clkColor);
+    show.playCaptionMode = options_.playCaption;
+    show.playKey = options_.playKey;
+    show.pageDownPlays = options_.addPgDn;
+    show.darkBlack = options_.darkColor == 2;
+    control_->State().PlayCaptionMode = options_.playCaption;
+    control_->AdvTimer1.SetInterval(std::max(1, options_.bumpWait));
 
     for (ShowParticipant* p : participants_)
         p->Created(*this);
@@ -137,8 +167,8 @@ void MainShow::FormActivate() {
         PositionWindowShown = false;
         return;
     }
-    if (EditActive) {
-        EditActive = false;
+    if (State().EditActive) {
+        State().EditActive = false;
         return;
     }
     // A show given on the command line opens whether or not "Auto Open Cue File" is ticked.
@@ -156,9 +186,7 @@ void MainShow::FormActivate() {
 }
 
 void MainShow::SelectRow(int row) {
-    if (row < 0 || row >= cues_.Grid().RowCount()) return;
-    cues_.CurrentRow = row;
-    if (onRowSelected) onRowSelected(row);
+    control_->SelectAndPrepare(row);
 }
 
 void MainShow::FormCloseQuery() {

@@ -15,10 +15,13 @@
 
 #include "app/core/MainSettings.h"
 #include "app/core/ShowParticipant.h"
+#include "audio/CueChannels.h"
 #include "audio/OutputDevices.h"
 #include "cuelist/CueBackup.h"
 #include "cuelist/CueList.h"
 #include "cuelist/Settings.h"
+#include "show/LevelFaders.h"
+#include "show/ShowControl.h"
 #include "support/Fader.h"
 
 namespace nv {
@@ -73,11 +76,15 @@ class MainShow : public CueLoadObserver {
     Settings& SettingsFile() { return settings_; }
     CueBackups& Backups() { return backups_; }
     OutputDevices& Devices() { return devices_; }
+    CueChannels& Channels() { return channels_; }
+    LevelFaders& Levels() { return levels_; }
+    // Selection, Go, the transport and the run timer.
+    ShowControl& Show() { return *control_; }
+    ShowState& State() { return control_->State(); }
     bool KeepTimerActive() const { return keepTimer_.isActive(); }
     bool ActivatedOnce() const { return activatedOnce_; }
 
-    // Make `row` the selected cue. The cue dispatch takes over selection; until then the view and
-    // the highlight follow this.
+    // Makes `row` the selected cue and prepares it as the next one to fire.
     void SelectRow(int row);
 
     // Faders the window shows: level left and right, pan, master.
@@ -89,7 +96,6 @@ class MainShow : public CueLoadObserver {
     bool StartingUp = false;
     bool Closing = false;
     bool PositionWindowShown = false;
-    bool EditActive = false;
     QString StreamDeckFile;
     QString ManualPath;
 
@@ -97,6 +103,9 @@ class MainShow : public CueLoadObserver {
     std::function<void()> onCloseRequested;
     std::function<void(int row)> onRowSelected;
     std::function<void()> onOptionsChanged;
+
+    // CueLoadObserver
+    void CueFileOpening() override;
 
   private:
     void ApplyCommandLine(const QStringList& arguments);
@@ -109,6 +118,9 @@ class MainShow : public CueLoadObserver {
     CueList cues_;
     CueBackups backups_;
     OutputDevices devices_;
+    CueChannels channels_;
+    LevelFaders levels_;
+    std::unique_ptr<ShowControl> control_;
     bool engineStarted_ = false;
     QTimer keepTimer_;
     std::vector<ShowParticipant*> participants_;

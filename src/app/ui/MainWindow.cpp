@@ -10,10 +10,14 @@
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTime>
@@ -22,6 +26,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
+#include <functional>
 
 #include "app/core/MainShow.h"
 #include "app/ui/AboutDialog.h"
@@ -30,6 +35,10 @@
 #include "app/ui/WidgetOperator.h"
 #include "cuelist/CueRow.h"
 #include "cuelist/StatusPicture.h"
+#include "show/Fades.h"
+#include "show/GoOperation.h"
+#include "show/KeyControl.h"
+#include "show/Transport.h"
 #include "support/Colors.h"
 #include "support/OperatorPort.h"
 #include "support/SystemVolume.h"
@@ -72,9 +81,15 @@ QString QtClockFormat(QString format) {
 
 QPushButton* TransportButton(const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
-    // The transport commands arrive with the playback features; until then they are shown greyed.
+    // The list editing commands arrive with the editor; until then they are shown greyed.
     b->setEnabled(false);
     return b;
+}
+
+// A Play caption holds a Windows line break; a button shows one line per line.
+QString ButtonText(QString text) {
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
 }
 
 }  // namespace
@@ -106,6 +121,9 @@ TNVForm1::TNVForm1(MainShow& show, WidgetOperator& op, StyleManager& styles, Sys
     show_.Cues().AddObserver(this);
     show_.onCloseRequested = [this] { close(); };
     show_.onRowSelected = [this](int row) { RowSelected(row); };
+    show_.Show().Panel().onChanged = [this] { PanelChanged(); };
+    show_.Show().Hooks().focusList = [this] { cuelist_->setFocus(); };
+    qApp->installEventFilter(this);
     op_.onCueListEnabled = [this](bool enabled) { cueListBox_->setEnabled(enabled); };
 
     clockTimer_ = new QTimer(this);
@@ -114,6 +132,9 @@ TNVForm1::TNVForm1(MainShow& show, WidgetOperator& op, StyleManager& styles, Sys
 }
 
 TNVForm1::~TNVForm1() {
+    qApp->removeEventFilter(this);
+    show_.Show().Panel().onChanged = nullptr;
+    show_.Show().Hooks().focusList = nullptr;
     show_.onCloseRequested = nullptr;
     show_.onRowSelected = nullptr;
     op_.onCueListEnabled = nullptr;
@@ -165,10 +186,36 @@ void TNVForm1::BuildControls() {
     btnPlay_->setEnabled(false);
     side->addWidget(btnPlay_);
     auto* transport = new QGridLayout;
-    const char* captions[] = {"Pause", "Resume", "Stop", "Stop All", "Fade", "Fade All", "Rewind"};
-    for (int i = 0; i < 7; ++i)
-        transport->addWidget(TransportButton(QString::fromLatin1(captions[i]), central), i / 2, i % 2);
+    struct TransportEntry {
+        const char* caption;
+        const char* name;
+        std::function<void()> action;
+    };
+    ShowControl& sc = show_.Show();
+    const TransportEntry entries[] = {
+        {"P&ause", "btnPause", [&sc] { sc.Transports().btnPauseClick(); }},
+        {"R&esume", "btnNot", [&sc] { sc.Transports().btnNotClick(); }},
+        {"&Stop", "btnStop", [&sc] { sc.Transports().btnStopClick(); }},
+        {"S&top All", "btnStopall", [&sc] { sc.Transports().btnStopAllClick(); }},
+        {"&Fade", "btnQfade", [&sc] { sc.Fading().btnQFadeClick(); }},
+        {"Fa&de All", "FadeAll", [&sc] { sc.Fading().FadeAllClick(); }},
+        {"&Rewind", "btnRewind", [&sc] { sc.Transports().btnRewindClick(); }},
+    };
+    for (int i = 0; i < 7; ++i) {
+        auto* b = new QPushButton(QString::fromLatin1(entries[i].caption), central);
+        b->setObjectName(QString::fromLatin1(entries[i].name));
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, entries[i].action);
+        transport->addWidget(b, i / 2, i % 2);
+        transportButtons_ << b;
+    }
+    btnPause_ = transportButtons_[0];
+    btnQfade_ = transportButtons_[4];
+    btnPause_->setToolTip(tr("L pause sound, R pause fade"));
+    btnPause_->installEventFilter(this);
     side->addLayout(transport);
+    connect(btnPlay_, &QPushButton::clicked, this, [&sc] { sc.Go().btnPlayClick(); });
+    btnPlay_->setFocusPolicy(Qt::NoFocus);
 
     auto* levels = new QGroupBox(tr("Levels"), central);
     auto* levelLayout = new QGridLayout(levels);
@@ -182,7 +229,10 @@ void TNVForm1::BuildControls() {
     BindFader(rxSlider2_, show_.RxSlider2);
     BindFader(mvol_, show_.MVol);
     linked_ = new QCheckBox(tr("Linked"), levels);
-    connect(linked_, &QCheckBox::toggled, this, [this](bool on) { show_.Options().linked = on; });
+    connect(linked_, &QCheckBox::toggled, this, [this](bool on) {
+        show_.Options().linked = on;
+        show_.Levels().SetLinked(on);
+    });
     levelLayout->addWidget(new QLabel(QStringLiteral("L"), levels), 0, 0, Qt::AlignHCenter);
     levelLayout->addWidget(new QLabel(QStringLiteral("R"), levels), 0, 1, Qt::AlignHCenter);
     levelLayout->addWidget(new QLabel(tr("Master"), levels), 0, 2, Qt::AlignHCenter);
@@ -207,8 +257,18 @@ void TNVForm1::BuildControls() {
 
     connect(cuelist_, &CueListView::rowClicked, this, [this](int row) {
         groupAnchor_ = row;
-        show_.SelectRow(row);
+        show_.Show().Keys().CuelistMouseDown(false);
+        show_.Show().Keys().CuelistClickCell(row);
     });
+    // The show scrolls the list from where the operator left it.
+    connect(cuelist_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int top) {
+        ShowPanel& p = show_.Show().Panel();
+        p.TopRow = top;
+        const int rowHeight = std::max(1, cuelist_->verticalHeader()->defaultSectionSize());
+        p.VisibleRows = cuelist_->viewport()->height() / rowHeight;
+    });
+    connect(cuelist_, &CueListView::rowDoubleClicked, this,
+            [this](int) { show_.Show().Go().CuelistDblClick(); });
     connect(cuelist_, &CueListView::shiftClicked, this, [this](int row) { ShiftClick(row); });
 }
 
@@ -330,7 +390,7 @@ void TNVForm1::showEvent(QShowEvent* event) {
 void TNVForm1::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() != QEvent::ActivationChange || !isActiveWindow() || show_.Closing) return;
-    if (systemVolume_ && !show_.PositionWindowShown && !show_.EditActive) {
+    if (systemVolume_ && !show_.PositionWindowShown && !show_.State().EditActive) {
         if (auto level = systemVolume_->GetMasterVolumePercent()) show_.MVol.SetPosition(*level);
         if (auto message = systemVolume_->TakeErrorToReport())
             op_.ShowError(QStringLiteral("Norvane Veltra"), *message);
@@ -438,12 +498,46 @@ void TNVForm1::RowSelected(int row) {
 }
 
 void TNVForm1::UpdatePlayCaption() {
-    const CueList& cues = show_.Cues();
-    const int row = cues.CurrentRow;
-    if (row < 0 || row >= cues.Grid().RowCount()) return;
-    const QString detail = show_.Options().playCaption == 1 ? show_.Cues().Runtime().CueCallKey[row].toUpper()
-                                                            : QStringLiteral("#") + QString::number(row + 1);
-    btnPlay_->setText(QStringLiteral("&Play\n") + detail);
+    PanelChanged();
+}
+
+void TNVForm1::PanelChanged() {
+    const ShowPanel& p = show_.Show().Panel();
+    btnPlay_->setText(ButtonText(p.PlayCaption));
+    btnPlay_->setEnabled(p.PlayEnabled);
+    if (btnQfade_) btnQfade_->setEnabled(p.FadeEnabled);
+    if (btnPause_) btnPause_->setEnabled(p.PauseEnabled);
+    cueTime_->setText(p.CueTime);
+    timeLeft_->setText(p.CueLeft);
+    if (p.Busy)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+    if (cuelist_ && p.TopRow != cuelist_->verticalScrollBar()->value()) cuelist_->SetTopRow(p.TopRow);
+}
+
+bool TNVForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == btnPause_) {
+        if (event->type() == QEvent::MouseButtonPress)
+            show_.Show().Transports().btnPauseMouseDown(static_cast<QMouseEvent*>(event)->button());
+        else if (event->type() == QEvent::MouseButtonRelease)
+            show_.Show().Transports().btnPauseMouseUp(static_cast<QMouseEvent*>(event)->button());
+        return false;
+    }
+    // The window sees every key before its widgets do, as long as it is the active window and no
+    // dialog of its own is open.
+    if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || !isActiveWindow() ||
+        QApplication::activeModalWidget())
+        return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Each key arrives once per widget it passes through; the window acts on the first.
+    if (watched != QApplication::focusWidget() && QApplication::focusWidget()) return false;
+    if (event->type() == QEvent::KeyPress)
+        return show_.Show().Keys().FormKeyDown(
+            key->key(), key->modifiers(), key->modifiers().testFlag(Qt::KeypadModifier), key->isAutoRepeat());
+    if (key->isAutoRepeat()) return true;
+    return show_.Show().Keys().FormKeyUp(key->key());
 }
 
 void TNVForm1::ShiftClick(int row) {

@@ -64,6 +64,8 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     void BindFader(QSlider* slider, Fader& fader);
     void RowSelected(int row);
     void UpdatePlayCaption();
+    void PanelChanged();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void ApplyClockColour();
     void ApplyWindowColours(const ListWindowColours& c);
     void ClockTick();
@@ -88,6 +90,9 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     CueListView* cuelist_ = nullptr;
     QPushButton* btnPlay_ = nullptr;
     QList<QPushButton*> editButtons_;
+    QList<QPushButton*> transportButtons_;
+    QPushButton* btnPause_ = nullptr;
+    QPushButton* btnQfade_ = nullptr;
     QSlider* rxSlider1_ = nullptr;
     QSlider* rxSlider2_ = nullptr;
     QSlider* pan1_ = nullptr;

@@ -1,5 +1,7 @@
 #include "app/ui/WidgetOperator.h"
 
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -51,6 +53,15 @@ MsgButton WidgetOperator::MessageDlg(const OperatorMessage& m) {
         if (clicked == b.theirs) return b.ours;
     // Closing the box with Escape or its title bar gives Cancel when offered, else the default.
     return (m.buttons & mbCancel) ? mbCancel : m.defaultButton;
+}
+
+std::optional<QString> WidgetOperator::InputQuery(const QString& title, const QString& prompt,
+                                                  const QString& initial) {
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(window_, title.trimmed(), DisplayText(prompt), QLineEdit::Normal, initial, &ok);
+    if (!ok) return std::nullopt;
+    return text;
 }
 
 void WidgetOperator::SetCaption(const QString& caption) {

@@ -14,6 +14,8 @@ namespace nv {
 class WidgetOperator : public OperatorPort {
   public:
     MsgButton MessageDlg(const OperatorMessage& message) override;
+    std::optional<QString> InputQuery(const QString& title, const QString& prompt,
+                                      const QString& initial) override;
     void SetCaption(const QString& caption) override;
     void SetCueListEnabled(bool enabled) override;
 

@@ -1,0 +1,214 @@
+// Selecting a cue and firing it: the chain is ready after the selection, Go starts it from its
+// start time, the mix moves it from its start to its end levels, and the bad rows of a show are
+// reported without playing anything.
+#include <gtest/gtest.h>
+
+#include "ShowFixture.h"
+#include "show/RunTimer.h"
+#include "show/ShowColours.h"
+
+namespace nv::test {
+namespace {
+
+class SelectionAndGoTest : public ::testing::Test, public ShowFixture {
+  protected:
+    void SetUp() override {
+        WriteTone(dir.file("a.wav"), 2.0, 8000);
+        WriteTone(dir.file("b.wav"), 2.0, 16000);
+    }
+};
+
+TEST_F(SelectionAndGoTest, SelectionPreparesTheChainAndGoPlaysIt) {
+    CueRecord a = SoundCue("sq1-Intro", "a.wav");
+    a.startTime = 0.5;
+    Load({a, SoundCue("sq2-Next", "b.wav")});
+    Select(0);
+
+    EXPECT_TRUE(show->State().SelectionDone);
+    EXPECT_NE(Stream(0), 0u);
+    EXPECT_EQ(Cell(CueCol::StopTime, 0), "2.00");  // -1 means "to the end of the file"
+    EXPECT_EQ(show->Panel().CueTime, "00:01");
+    EXPECT_EQ(cues.Grid().Cell(4, 0).text, "00:01");
+    EXPECT_EQ(show->Panel().PlayCaption, "&Play\r\n#1");
+    EXPECT_TRUE(show->Panel().PlayEnabled);
+    EXPECT_FLOAT_EQ(Level(), 0.0f);
+
+    Go();
+    EXPECT_TRUE(Running(0));
+    EXPECT_EQ(Strip(0), ShowColour::Running);
+    EXPECT_TRUE(show->RunTimerT.Enabled());
+    EXPECT_NEAR(Level(), 8000.0 / 32768, 0.01);
+    EXPECT_NEAR(Position(Stream(0)), 0.55, 0.02);
+
+    // Go again while it plays changes nothing: no restart from the start time.
+    Render(0.2);
+    Go();
+    EXPECT_NEAR(Position(Stream(0)), 0.75, 0.02);
+
+    // The cue call caption names the cue in capitals.
+    show->State().PlayCaptionMode = 1;
+    Select(1);
+    EXPECT_EQ(show->Panel().PlayCaption, "&Play\r\nSQ2");
+}
+
+TEST_F(SelectionAndGoTest, MixSlidesFromStartToEndLevels) {
+    CueRecord a = SoundCue("mix", "a.wav");
+    a.startLeft = a.startRight = 100;
+    a.endLeft = a.endRight = 50;
+    a.mixTime = 10;
+    Load({a});
+    Select(0);
+    Go();
+    const audio::DWORD ch = Stream(0);
+    EXPECT_NEAR(Volume(ch), 1.0f, 0.05f);
+    Render(0.5);
+    EXPECT_NEAR(Volume(ch), 0.75f, 0.05f);
+    Render(0.6);
+    EXPECT_NEAR(Volume(ch), 0.5f, 0.01f);
+}
+
+TEST_F(SelectionAndGoTest, StopTimeEndsTheCueAndAdvanceAtEndMovesOn) {
+    CueRecord a = SoundCue("stop early", "a.wav");
+    a.stopTime = 0.5;
+    a.autoAdvance = QStringLiteral("1");
+    Load({a, SoundCue("next", "b.wav")});
+    Select(0);
+    Go();
+    Render(0.4);
+    EXPECT_TRUE(Running(0));
+    Render(0.2);
+    EXPECT_FALSE(Running(0));
+    EXPECT_EQ(Strip(0), ShowColour::Ended);
+    EXPECT_EQ(cues.CurrentRow, 1);
+    EXPECT_FLOAT_EQ(Level(), 0.0f);
+}
+
+TEST_F(SelectionAndGoTest, AdvanceAtStartMovesOnAfterAStartButNotDuringACheck) {
+    CueRecord a = SoundCue("start", "a.wav");
+    a.autoAdvance = QStringLiteral("2");
+    Load({a, SoundCue("next", "b.wav"), SoundCue("third", "b.wav")});
+    Select(0);
+    Go();
+    EXPECT_EQ(cues.CurrentRow, 1);
+
+    show->Transports().btnStopAllClick();
+    Select(0);
+    show->State().HoldAdvance = true;
+    Go();
+    EXPECT_TRUE(Running(0));
+    EXPECT_EQ(cues.CurrentRow, 0);
+
+    // A start that fails does not advance either.
+    show->State().HoldAdvance = false;
+    Cell(CueCol::StartTime, 0) = QStringLiteral("60");
+    show->Transports().btnStopAllClick();
+    Select(0);
+    Go();
+    EXPECT_EQ(cues.CurrentRow, 0);
+}
+
+TEST_F(SelectionAndGoTest, StartBeyondTheFileIsReportedAndNothingPlays) {
+    CueRecord a = SoundCue("late", "a.wav");
+    a.startTime = 30;
+    a.stopTime = 40;
+    Load({a});
+    Select(0);
+    Go();
+    ASSERT_FALSE(op.messages().empty());
+    EXPECT_EQ(op.messages().back().title, "Cue Start time error");
+    EXPECT_EQ(op.messages().back().text, "The requested position is invalid.");
+    EXPECT_FALSE(Running(0));
+    EXPECT_FLOAT_EQ(Level(), 0.0f);
+}
+
+TEST_F(SelectionAndGoTest, BadRowsAreReportedAndPlayNothing) {
+    CueRecord missing = SoundCue("gone", "missing.wav");
+    CueRecord textual = SoundCue("text", "a.wav");
+    Load({missing, textual, ControlCue("past the end", 40, 4), ControlCue("itself", 4, 0)});
+
+    Select(0);
+    ASSERT_FALSE(op.messages().empty());
+    EXPECT_EQ(op.messages().back().title, "Missing Sound File");
+    EXPECT_FALSE(show->Panel().PlayEnabled);
+    EXPECT_EQ(show->Panel().PlayCaption, "&Play");
+
+    // Text in numeric columns reads as 0.
+    Cell(CueCol::StartTime, 1) = QStringLiteral("soon");
+    Cell(CueCol::MixTime, 1) = QStringLiteral("x");
+    Select(1);
+    Go();
+    EXPECT_TRUE(Running(1));
+    show->Transports().btnStopAllClick();
+
+    for (int row : {2, 3}) {
+        op.Clear();
+        Select(row);
+        Go();
+        EXPECT_TRUE(op.messages().empty()) << row;
+        EXPECT_FLOAT_EQ(Level(), 0.0f) << row;
+    }
+}
+
+TEST_F(SelectionAndGoTest, CrossFadeWithoutMixTimeStopsTheOtherCueAtOnce) {
+    CueRecord b = SoundCue("over", "b.wav");
+    b.crossFade = QStringLiteral("1");
+    b.crossFadeCue = 1;
+    Load({SoundCue("first", "a.wav"), b});
+    Select(0);
+    Go();
+    Render(0.1);
+    Select(1);
+    Go();
+    EXPECT_FALSE(Running(0));
+    EXPECT_EQ(Strip(0), ShowColour::Ended);
+    EXPECT_NEAR(Level(), 16000.0 / 32768, 0.01);
+}
+
+TEST_F(SelectionAndGoTest, CrossFadeWithMixTimeFadesTheOtherCueOut) {
+    CueRecord b = SoundCue("over", "b.wav");
+    b.crossFade = QStringLiteral("1");
+    b.crossFadeCue = 1;
+    b.mixTime = 5;
+    Load({SoundCue("first", "a.wav"), b});
+    Select(0);
+    Go();
+    Select(1);
+    Go();
+    Render(0.3);
+    EXPECT_TRUE(Running(0));
+    Render(0.4);  // 5 tenths stretched by 1.2: over after 0.6 s
+    EXPECT_FALSE(Running(0));
+    EXPECT_TRUE(Running(1));
+}
+
+TEST_F(SelectionAndGoTest, VampCueStartsWhereItsChannelStandsAndLoops) {
+    CueRecord v = SoundCue("vamp", "a.wav");
+    v.loopMode = QStringLiteral("2");
+    v.startTime = 0.5;
+    v.stopTime = 0.8;
+    Load({v});
+    Select(0);
+    Go();
+    EXPECT_NEAR(Position(Stream(0)), 0.0, 0.02);
+    Render(1.0);
+    // 0.8 s to the loop point, then round 0.5..0.8 again: still inside the section.
+    const double p = Position(Stream(0));
+    EXPECT_GE(p, 0.49);
+    EXPECT_LE(p, 0.81);
+    EXPECT_TRUE(Running(0));
+    EXPECT_GT(Level(), 0.2f);
+}
+
+TEST_F(SelectionAndGoTest, FirstSelectionAfterALoadStopsEverything) {
+    Load({SoundCue("first", "a.wav"), SoundCue("second", "b.wav")});
+    Select(0);
+    Go();
+    EXPECT_TRUE(Running(0));
+    Load({SoundCue("first", "a.wav"), SoundCue("second", "b.wav")});
+    Select(1);
+    EXPECT_FALSE(show->State().StopAllOnNextSelect);
+    EXPECT_FLOAT_EQ(Level(), 0.0f);
+}
+
+}  // namespace
+}  // namespace nv::test

@@ -1,0 +1,177 @@
+#pragma once
+// A show on an offline engine for the show-control tests: tone files whose level names the cue
+// that plays them, a cue file loaded the way the program loads it, and the show control over it.
+// Time passes only when a test renders it; sync procedures run when the test delivers them, as
+// the main loop would.
+#include <QCoreApplication>
+#include <QString>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "CueBytes.h"
+#include "ScriptedOperator.h"
+#include "TempDir.h"
+#include "audio/CueChannels.h"
+#include "audio/OutputDevices.h"
+#include "audio/engine/Audio.h"
+#include "audio/engine/Engine.h"
+#include "cuelist/CueList.h"
+#include "cuelist/CueRecord.h"
+#include "cuelist/Settings.h"
+#include "show/CueDispatch.h"
+#include "show/GoOperation.h"
+#include "show/LevelFaders.h"
+#include "show/ShowControl.h"
+#include "show/Transport.h"
+#include "show/Fades.h"
+#include "show/RunTimer.h"
+#include "show/KeyControl.h"
+#include "show/ControlCues.h"
+#include "show/EndProcedures.h"
+#include "support/Fader.h"
+
+namespace nv::test {
+
+inline void WriteTone(const QString& path, double seconds, std::int16_t value, int channels = 2) {
+    constexpr std::uint32_t kRate = 44100;
+    const auto frames = static_cast<std::uint32_t>(seconds * kRate);
+    const std::uint32_t dataBytes = frames * channels * 2;
+    std::ofstream f(path.toStdString(), std::ios::binary);
+    auto put16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+    auto put32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+    f.write("RIFF", 4);
+    put32(36 + dataBytes);
+    f.write("WAVEfmt ", 8);
+    put32(16);
+    put16(1);
+    put16(static_cast<std::uint16_t>(channels));
+    put32(kRate);
+    put32(kRate * channels * 2);
+    put16(static_cast<std::uint16_t>(channels * 2));
+    put16(16);
+    f.write("data", 4);
+    put32(dataBytes);
+    std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * channels, value);
+    f.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
+}
+
+// A sound cue at full level with no effects, playing `file` from start to end.
+inline CueRecord SoundCue(const char* name, const char* file) {
+    CueRecord r;
+    r.name = QString::fromLatin1(name);
+    r.file = QString::fromLatin1(file);
+    r.kind = QStringLiteral("2");
+    r.action = QStringLiteral("0");
+    r.loopMode = QStringLiteral("0");
+    r.autoAdvance = QStringLiteral("0");
+    r.autoPlay = QStringLiteral("0");
+    r.device = QStringLiteral("1");
+    r.stereo = QStringLiteral("1");
+    r.crossFade = QStringLiteral("0");
+    r.startLeft = r.startRight = r.endLeft = r.endRight = 100;
+    r.reverb1 = -96;
+    r.reverb2 = 1000;
+    r.speed = 0;
+    r.stopTime = -1;
+    r.timeLineCue = -1;
+    return r;
+}
+
+// A control cue on line `target` with `action`.
+inline CueRecord ControlCue(const char* name, int target, int action, int mixTime = 0) {
+    CueRecord r = SoundCue(name, "");
+    r.file = QString::number(target);
+    r.action = QString::number(action);
+    r.mixTime = mixTime;
+    return r;
+}
+
+class ShowFixture {
+  public:
+    static constexpr int kRate = 44100;
+
+    ShowFixture() {
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "show_tests";
+            static char* argv[] = {name, nullptr};
+            static QCoreApplication app(argc, argv);
+        }
+        audio::EngineOptions o;
+        o.offline = true;
+        o.offlineDevices = {{"Offline Stereo", 2}};
+        audio::ResetEngine(o);
+        devices.EngineStart({1, 0, false, false, 1, QString()});
+        devices.GetDevices();
+    }
+    ~ShowFixture() {
+        show.reset();
+        cues.File().Close();
+        audio::ShutdownEngine();
+    }
+
+    // Writes the show and loads it as the program does; the first selection is not made.
+    void Load(const std::vector<CueRecord>& records) {
+        const QString path = dir.write("show.nvc", CueFileBytes(records));
+        cues.ReadCues(path);
+        op.Clear();
+    }
+
+    void Select(int row) { show->SelectAndPrepare(row); }
+    void Go() { show->Go().PlayaFile(QStringLiteral("button"), false); }
+
+    // Renders `seconds` of the device's output in 10 ms steps, delivering sync procedures after
+    // each step as the main loop would, and returns the mean absolute sample of each step.
+    std::vector<float> Render(double seconds) {
+        const int steps = static_cast<int>(std::lround(seconds * 100));
+        std::vector<float> levels;
+        std::vector<float> out(kRate / 100 * 2);
+        for (int i = 0; i < steps; ++i) {
+            audio::OfflineAdvance(1, kRate / 100, out.data());
+            audio::ProcessEvents();
+            double sum = 0;
+            for (float v : out)
+                sum += std::fabs(v);
+            levels.push_back(static_cast<float>(sum / out.size()));
+        }
+        return levels;
+    }
+    float Level(double seconds = 0.05) {
+        const auto l = Render(seconds);
+        return l.empty() ? 0 : l.back();
+    }
+
+    std::uint32_t Strip(int row) { return cues.Grid().Cell(1, row).background.value_or(0); }
+    bool Running(int row) { return cues.Runtime().CueRunning[static_cast<std::size_t>(row)]; }
+    audio::DWORD Stream(int row) { return cues.Runtime().CueStream[static_cast<std::size_t>(row)]; }
+    audio::DWORD Mixer(int row) { return cues.Runtime().CueMixer[static_cast<std::size_t>(row)]; }
+    QString& Cell(int col, int row) { return cues.Table()[col][static_cast<std::size_t>(row)]; }
+    static float Volume(audio::DWORD ch) {
+        float v = -1;
+        audio::ChannelGetAttribute(ch, audio::ATTRIB_VOL, &v);
+        return v;
+    }
+    static double Position(audio::DWORD ch) {
+        return audio::ChannelBytes2Seconds(ch, audio::ChannelGetPosition(ch, audio::POS_BYTE));
+    }
+
+    TempDir dir;
+    ScriptedOperator op;
+    Fader master{0, 100, 100};
+    Fader left{0, 100, 80};
+    Fader right{0, 100, 80};
+    Fader pan{-100, 100, 0};
+    Settings settings{dir.file("norvane.ini")};
+    CueList cues{op, master, {}};
+    OutputDevices devices{op, settings, cues};
+    CueChannels channels{op, cues, devices, pan};
+    LevelFaders levels{op, cues, channels, devices, left, right, pan};
+    std::unique_ptr<ShowControl> show =
+        std::make_unique<ShowControl>(op, cues, channels, devices, levels, left, right, pan,
+                                      ShowOptions{0, 10, 0xFFFF00, 0, 32, false, false});
+};
+
+}  // namespace nv::test
