@@ -7,6 +7,7 @@
 // Threads: main thread only.
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace nv {
 
@@ -37,6 +38,14 @@ class OperatorPort {
     // Shows a modal message and returns the button the operator chose. Texts keep the "\n\r" and
     // "\r" line breaks they are given; a view turns them into its own line breaks.
     virtual MsgButton MessageDlg(const OperatorMessage& message) = 0;
+
+    // Asks the operator for one line of text in a box titled `title`, the edit pre-filled with
+    // `initial`. The text entered, or std::nullopt when the operator cancels. A port that cannot
+    // ask anyone answers std::nullopt, as a cancel changes nothing.
+    virtual std::optional<QString> InputQuery(const QString& title, const QString& prompt,
+                                              const QString& initial) {
+        return std::nullopt;
+    }
 
     // Main window caption.
     virtual void SetCaption(const QString& caption) = 0;

@@ -10,6 +10,15 @@ MsgButton ScriptedOperator::MessageDlg(const OperatorMessage& message) {
     return b;
 }
 
+std::optional<QString> ScriptedOperator::InputQuery(const QString& title, const QString& prompt,
+                                                    const QString& initial) {
+    questions_.push_back({title, prompt, initial});
+    if (textAnswers_.empty()) return initial;
+    std::optional<QString> answer = std::move(textAnswers_.front());
+    textAnswers_.pop_front();
+    return answer;
+}
+
 QStringList ScriptedOperator::titles() const {
     QStringList out;
     for (const auto& m : messages_)

@@ -1,13 +1,23 @@
 #pragma once
 // The operator port for tests: records every message and answers questions from a queue. A
 // question asked with an empty queue gets its default button, so an unexpected question shows up
-// in the recorded messages rather than hanging or crashing the test.
+// in the recorded messages rather than hanging or crashing the test. Text questions (InputQuery)
+// are recorded in their own list and answered from their own queue; with that queue empty they get
+// the default button, OK, and so the initial text.
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "support/OperatorPort.h"
 
 namespace nv::test {
+
+// One text question as asked.
+struct InputQuestion {
+    QString title;
+    QString prompt;
+    QString initial;
+};
 
 class ScriptedOperator : public OperatorPort {
   public:
@@ -15,7 +25,13 @@ class ScriptedOperator : public OperatorPort {
     void SetCaption(const QString& caption) override { caption_ = caption; }
     void SetCueListEnabled(bool enabled) override { cueListEnabled_ = enabled; }
 
+    std::optional<QString> InputQuery(const QString& title, const QString& prompt,
+                                      const QString& initial) override;
+
     void Answer(MsgButton b) { answers_.push_back(b); }
+    // The next text question's answer; std::nullopt stands for Cancel.
+    void AnswerText(std::optional<QString> text) { textAnswers_.push_back(std::move(text)); }
+    const std::vector<InputQuestion>& questions() const { return questions_; }
 
     const std::vector<OperatorMessage>& messages() const { return messages_; }
     QStringList titles() const;
@@ -25,6 +41,8 @@ class ScriptedOperator : public OperatorPort {
 
   private:
     std::deque<MsgButton> answers_;
+    std::deque<std::optional<QString>> textAnswers_;
+    std::vector<InputQuestion> questions_;
     std::vector<OperatorMessage> messages_;
     QString caption_;
     bool cueListEnabled_ = false;

@@ -122,9 +122,9 @@ TEST_F(MainShowTest, ActivationAfterTheEditorOrPositionWindowOnlyClearsTheirFlag
     WriteIni(QByteArray("[Settings]\nAutoOpen=1\n[CueFile]\nLast=") + path.toUtf8() + "\n");
     auto show = std::make_unique<nv::MainShow>(op, nv::ProgramPaths::ForProgram(program));
     show->FormCreate({});
-    show->EditActive = true;
+    show->State().EditActive = true;
     show->FormActivate();
-    EXPECT_FALSE(show->EditActive);
+    EXPECT_FALSE(show->State().EditActive);
     EXPECT_EQ(show->Cues().Table().RowCount(), 0);
     show->PositionWindowShown = true;
     show->FormActivate();
