@@ -103,8 +103,9 @@ void CueDispatch::CueListClicked() {
         s.StopAllOnNextSelect = false;
         cues.FirstSelectionStopsAll = false;
         show_.Transports().btnStopAllClick();
-        // Stop All prepared the selected row again; this selection is complete.
-        if (show_.CurrentRow() == row && s.SelectionDone) return;
+        // Stop All prepared the selected row again (and whatever that moved on to): this
+        // selection is complete.
+        if (s.SelectionDone || show_.CurrentRow() != row) return;
     }
 
     ParseCue(row);
