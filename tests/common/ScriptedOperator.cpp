@@ -14,9 +14,11 @@ std::optional<QString> ScriptedOperator::InputQuery(const QString& title, const 
                                                     const QString& initial) {
     questions_.push_back({title, prompt, initial});
     if (textAnswers_.empty()) return initial;
-    std::optional<QString> answer = std::move(textAnswers_.front());
+    const bool cancelled = !textAnswers_.front().has_value();
+    const QString text = textAnswers_.front().value_or(QString());
     textAnswers_.pop_front();
-    return answer;
+    if (cancelled) return std::nullopt;
+    return text;
 }
 
 QStringList ScriptedOperator::titles() const {

@@ -1,0 +1,210 @@
+#include "remote/link/OscLink.h"
+
+#include <QEventLoop>
+#include <QNetworkDatagram>
+#include <QTimer>
+
+#include "remote/link/OscInputTexts.h"
+#include "remote/link/OscOutgoing.h"
+#include "support/Log.h"
+#include "support/OperatorPort.h"
+
+namespace nv {
+namespace {
+
+bool ValidPort(int port) {
+    return port >= 1 && port <= 65535;
+}
+
+}  // namespace
+
+OscLink::OscLink(OscLinkSettings settings, OperatorPort& op, std::function<void(const QString&)> parsemsg)
+    : settings_(std::move(settings)),
+      op_(op),
+      parsemsg_(std::move(parsemsg)),
+      indicator_(settings_.indicatorHideMs) {
+    QObject::connect(&receiver_, &QUdpSocket::readyRead, [this] { ReadPending(); });
+}
+
+OscLink::~OscLink() {
+    *alive_ = false;
+}
+
+bool OscLink::Start() {
+    receiver_.close();
+    const int port = settings_.OSCListen;
+    // Not shared: a second program on the same port would silently take some of our datagrams.
+    if (ValidPort(port) &&
+        receiver_.bind(QHostAddress::Any, static_cast<quint16>(port), QAbstractSocket::DontShareAddress))
+        return true;
+    Log(QStringLiteral("OSC receiver on port %1 not opened: %2").arg(port).arg(receiver_.errorString()));
+    receiver_.close();
+    op_.ShowError(QStringLiteral("OSC Network problem"), QStringLiteral("The OSC receive port ") +
+                                                             QString::number(port) +
+                                                             QStringLiteral(" is already in use."));
+    return false;
+}
+
+bool OscLink::ApplySettings(const OscLinkSettings& settings) {
+    Stop();
+    settings_ = settings;
+    return Start();
+}
+
+void OscLink::Stop() {
+    receiver_.close();
+    indicator_.Hide();
+}
+
+bool OscLink::Listening() const {
+    return receiver_.state() == QAbstractSocket::BoundState;
+}
+
+quint16 OscLink::ListenPort() const {
+    return Listening() ? receiver_.localPort() : 0;
+}
+
+void OscLink::ReadPending() {
+    // A datagram arriving while the command chain waits is taken by the loop below once the chain
+    // returns; handling it here would run two datagrams' commands interleaved.
+    if (reading_) return;
+    reading_ = true;
+    const std::shared_ptr<bool> alive = alive_;
+    int handled = 0;
+    while (receiver_.hasPendingDatagrams()) {
+        if (handled++ == kDatagramBatch) {
+            QTimer::singleShot(0, &receiver_, [this] { ReadPending(); });
+            break;
+        }
+        const QNetworkDatagram datagram = receiver_.receiveDatagram(kMaxDatagramBytes);
+        HandleDatagram(datagram);
+        if (!*alive) return;
+    }
+    reading_ = false;
+}
+
+void OscLink::HandleDatagram(const QNetworkDatagram& datagram) {
+    if (!datagram.isValid()) return;
+    indicator_.Pulse();
+    replyPeer_ = datagram.senderAddress();
+    replyPeerPort_ = static_cast<quint16>(datagram.senderPort());
+    hasReplyPeer_ = true;
+
+    const auto texts = OscInputTexts(datagram.data(), settings_.OSCAddress);
+    if (!texts) return;
+    const std::shared_ptr<bool> alive = alive_;
+    for (const OscInputText& t : *texts) {
+        if (!t.logLine.isEmpty()) LogIfEnabled(t.logLine);
+        // A copy runs: the chain may destroy this object, and with it parsemsg_.
+        if (const auto chain = parsemsg_) chain(t.text);
+        if (!*alive) return;
+    }
+}
+
+void OscLink::SetOutgoing(const QString& address, const QString& text) {
+    outAddress_ = address;
+    outText_ = text;
+}
+
+bool OscLink::SendOSCMessage(const QString& host, int port) {
+    // Copied first: a nested event loop during the send may set the next message.
+    const QString address = outAddress_;
+    const QString text = outText_;
+    LogIfEnabled(QStringLiteral("OSC ") + address + QLatin1Char(' ') + text);
+    return SendWithMessage(host, port, OscOutgoingDatagram(address, text));
+}
+
+bool OscLink::SendWithMessage(QString host, int port, const QByteArray& datagram) {
+    const std::shared_ptr<bool> alive = alive_;
+    bool connectFailed = false;
+    const bool sent = SendDatagram(host, port, datagram, connectFailed);
+    if (connectFailed && *alive)
+        op_.ShowError(QStringLiteral("No OSC connection"),
+                      QStringLiteral("Please check the Defaults for OSC address and Port."));
+    return sent;
+}
+
+bool OscLink::SendDatagram(const QString& host, int port, const QByteArray& datagram, bool& connectFailed) {
+    QUdpSocket sender;
+    connectFailed = !ConnectUdp(sender, host, port);
+    if (connectFailed) {
+        Log(QStringLiteral("OSC sender not connected to %1:%2: %3")
+                .arg(host)
+                .arg(port)
+                .arg(sender.errorString()));
+        return false;
+    }
+    const qint64 written = sender.write(datagram);
+    if (written != datagram.size()) {
+        Log(QStringLiteral("OSC send to %1:%2 failed: %3").arg(host).arg(port).arg(sender.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool OscLink::ConnectUdp(QUdpSocket& socket, const QString& host, int port) {
+    if (!ValidPort(port) || host.trimmed().isEmpty()) return false;
+    socket.connectToHost(host.trimmed(), static_cast<quint16>(port));
+    if (socket.state() != QAbstractSocket::ConnectedState &&
+        socket.state() != QAbstractSocket::UnconnectedState) {
+        // A host name: its lookup finishes in the event loop.
+        QEventLoop wait;
+        QTimer timeout;
+        timeout.setSingleShot(true);
+        QObject::connect(&timeout, &QTimer::timeout, &wait, &QEventLoop::quit);
+        QObject::connect(&socket, &QUdpSocket::connected, &wait, &QEventLoop::quit);
+        QObject::connect(&socket, &QUdpSocket::errorOccurred, &wait, &QEventLoop::quit);
+        timeout.start(kLookupTimeoutMs);
+        wait.exec();
+    }
+    return socket.state() == QAbstractSocket::ConnectedState;
+}
+
+bool OscLink::ConnectSender() {
+    QUdpSocket sender;
+    const bool connected = ConnectUdp(sender, settings_.OSCHost, settings_.OSCSend);
+    if (!connected)
+        Log(QStringLiteral("OSC sender not connected to %1:%2")
+                .arg(settings_.OSCHost)
+                .arg(settings_.OSCSend));
+    return connected;
+}
+
+bool OscLink::OscCommandCue(const QString& commandText) {
+    const qsizetype blank = commandText.indexOf(QLatin1Char(' '));
+    if (blank < 0) {
+        if (commandText.isEmpty()) {
+            LogIfEnabled(QStringLiteral("OSC cue without a command: nothing sent"));
+            return false;
+        }
+        // An address without an argument, such as "/go": sending it with an empty address would
+        // reach no receiver.
+        LogIfEnabled(QStringLiteral("OSC ") + commandText);
+        return SendWithMessage(settings_.OSCHost, settings_.OSCSend, OscBareDatagram(commandText));
+    }
+    SetOutgoing(commandText.left(blank), commandText.mid(blank + 1));
+    return SendOSCMessage(settings_.OSCHost, settings_.OSCSend);
+}
+
+bool OscLink::SendToReplyPeer(const QByteArray& text) {
+    if (!hasReplyPeer_) return false;
+    qint64 written = -1;
+    if (Listening()) {
+        written = receiver_.writeDatagram(text, replyPeer_, replyPeerPort_);
+    } else {
+        QUdpSocket sender;
+        written = sender.writeDatagram(text, replyPeer_, replyPeerPort_);
+    }
+    if (written != text.size()) {
+        Log(QStringLiteral("Reply to %1:%2 not sent").arg(replyPeer_.toString()).arg(replyPeerPort_));
+        return false;
+    }
+    return true;
+}
+
+void OscLink::SendOscReply(const QString& address, const QString& argument) {
+    SetOutgoing(address, argument);
+    SendOSCMessage(settings_.X32Host, settings_.X32Port);
+}
+
+}  // namespace nv

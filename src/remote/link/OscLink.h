@@ -1,0 +1,120 @@
+#pragma once
+// The program's OSC over UDP: the receiver that turns datagrams into text commands, the sender of
+// OSC command cues, command replies and the UDP play-button sync, and the "OSC" indicator.
+//
+// Receiving: each datagram shows the indicator, becomes the reply peer, and its texts
+// (OscInputTexts) go one by one to the command chain given to the constructor. The chain may run
+// nested event loops (it waits for commands to finish); datagrams arriving meanwhile wait in the
+// socket and are handled afterwards, one at a time, and a burst is taken in batches so that other
+// events are served between them. A datagram is read into at most kMaxDatagramBytes, so the memory
+// a flood can take is bounded by the socket's own buffer. Undecodable datagrams are dropped
+// without a word to the operator.
+//
+// Sending: every send connects a fresh UDP socket to the destination (a host name is looked up
+// while events keep running) and writes one datagram; a destination that cannot be connected gets
+// the "No OSC connection" message.
+//
+// Threads: main thread only; all socket and timer events arrive there. The object may be destroyed
+// from inside the command chain: the receive loop notices and stops.
+#include <QByteArray>
+#include <QHostAddress>
+#include <QString>
+#include <QUdpSocket>
+#include <functional>
+#include <memory>
+
+#include "remote/CommandReplies.h"
+#include "remote/link/OscIndicator.h"
+#include "remote/link/OscLinkSettings.h"
+
+class QNetworkDatagram;
+
+namespace nv {
+
+class OperatorPort;
+
+class OscLink : public CommandReplies {
+  public:
+    static constexpr qint64 kMaxDatagramBytes = 64 * 1024;
+    // Datagrams handled before the receiver lets other events run.
+    static constexpr int kDatagramBatch = 32;
+    // How long a host name lookup for a send may take.
+    static constexpr int kLookupTimeoutMs = 5000;
+
+    // `parsemsg` runs one received text: several commands separated by the record separator.
+    OscLink(OscLinkSettings settings, OperatorPort& op, std::function<void(const QString&)> parsemsg);
+    ~OscLink() override;
+    OscLink(const OscLink&) = delete;
+    OscLink& operator=(const OscLink&) = delete;
+
+    // Start-up: binds the receiver to OSCListen on all interfaces, not shared with any other
+    // socket. On failure the operator gets "OSC Network problem" and the program runs without OSC
+    // input; false is returned.
+    bool Start();
+    // Set Defaults: closes the receiver, takes the new values and starts again (same message on
+    // failure).
+    bool ApplySettings(const OscLinkSettings& settings);
+    // Closes the receiver and hides the indicator.
+    void Stop();
+
+    bool Listening() const;
+    // The port the receiver is bound to (0 when not listening).
+    quint16 ListenPort() const;
+    const OscLinkSettings& CurrentSettings() const { return settings_; }
+    OscIndicator& Indicator() { return indicator_; }
+
+    // The next message to send: callers set it, then call SendOSCMessage.
+    void SetOutgoing(const QString& address, const QString& text);
+    const QString& OutgoingAddress() const { return outAddress_; }
+    const QString& OutgoingText() const { return outText_; }
+    // Sends the outgoing address with the outgoing text as its one string argument to host:port
+    // (as a bundle when the text holds ";"). False when nothing was sent: "No OSC connection" when
+    // the destination cannot be connected, a log line when the write fails.
+    bool SendOSCMessage(const QString& host, int port);
+
+    // Whether a sender can be connected to OSCHost:OSCSend (used by "Receive by UDP"). No message.
+    bool ConnectSender();
+
+    // The OSC command cue: the text up to its first blank is the address, the rest the string
+    // argument, sent to OSCHost:OSCSend. A text without a blank is sent as a bare address without
+    // arguments; an empty text sends nothing. False when nothing was sent. Moving the selection on
+    // afterwards is the caller's business.
+    bool OscCommandCue(const QString& commandText);
+
+    // The sender of the most recent datagram, if any datagram has arrived.
+    bool HasReplyPeer() const { return hasReplyPeer_; }
+    QHostAddress ReplyPeerAddress() const { return replyPeer_; }
+    quint16 ReplyPeerPort() const { return replyPeerPort_; }
+
+    // CommandReplies. The raw reply leaves from the receive port when it is open, so the peer sees
+    // it come from the port it sent to.
+    bool SendToReplyPeer(const QByteArray& text) override;
+    void SendOscReply(const QString& address, const QString& argument) override;
+
+  private:
+    void ReadPending();
+    void HandleDatagram(const QNetworkDatagram& datagram);
+    // Sends one datagram through a socket connected to host:port. `connectFailed` tells the caller
+    // that the destination could not be connected (nothing was written).
+    bool SendDatagram(const QString& host, int port, const QByteArray& datagram, bool& connectFailed);
+    // Connects `socket` to host:port; a name lookup runs while events keep being handled.
+    bool ConnectUdp(QUdpSocket& socket, const QString& host, int port);
+    // Takes the host by value: the nested lookup may outlive the caller's string.
+    bool SendWithMessage(QString host, int port, const QByteArray& datagram);
+
+    OscLinkSettings settings_;
+    OperatorPort& op_;
+    std::function<void(const QString&)> parsemsg_;
+    OscIndicator indicator_;
+    QUdpSocket receiver_;
+    QString outAddress_;
+    QString outText_;
+    QHostAddress replyPeer_;
+    quint16 replyPeerPort_ = 0;
+    bool hasReplyPeer_ = false;
+    bool reading_ = false;
+    // Cleared by the destructor; code that ran nested event loops checks it before going on.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace nv

@@ -1,0 +1,31 @@
+#pragma once
+// Cuts the byte stream of a sync connection into lines. A line ends with LF (the peer sends
+// CR LF); each line is handed out with its line end, as received. A line that grows past
+// kMaxLineBytes without an end is dropped, together with the rest of it up to its line end, so a
+// peer that never ends its line cannot make the buffer grow without bound.
+//
+// Threads: plain value, one owner.
+#include <QByteArray>
+#include <QList>
+
+namespace nv {
+
+class SyncLineReader {
+  public:
+    static constexpr qsizetype kMaxLineBytes = 64 * 1024;
+
+    // Adds received bytes and returns the lines they complete.
+    QList<QByteArray> Feed(const QByteArray& bytes);
+    // Lines dropped for their length since the last call (and resets the count).
+    int TakeDroppedCount();
+    // Bytes held for an unfinished line.
+    qsizetype Pending() const { return buffer_.size(); }
+    void Clear();
+
+  private:
+    QByteArray buffer_;
+    bool discarding_ = false;  // inside an over-long line: skip to its end
+    int dropped_ = 0;
+};
+
+}  // namespace nv
