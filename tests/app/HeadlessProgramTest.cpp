@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QThread>
 
+#include "FreePort.h"
 #include "TempDir.h"
 #include "cuelist/CueRecord.h"
 #include "support/IniFile.h"
@@ -41,6 +42,7 @@ class HeadlessProgram : public ::testing::Test {
         env.insert("XDG_RUNTIME_DIR", dir.file("run"));
         env.remove("DISPLAY");
         p.setProcessEnvironment(env);
+        nv::test::UseFreeOscPort(dir.file("program/norvane.ini"));
         p.start(program, args);
         ASSERT_TRUE(p.waitForStarted(10000));
     }

@@ -133,7 +133,7 @@ TEST_F(ControlCuesTest, DelayCueCountsDownHoldsTheRowsBelowAndAdvances) {
     Render(1.2);
     show->Runs().RunTimerTimer();
     EXPECT_EQ(cues.Grid().Cell(4, 1).text, "2.4");
-    EXPECT_EQ(cues.Grid().Cell(3, 0).text, "00:01");  // above the delay: still counting
+    EXPECT_EQ(cues.Grid().Cell(3, 0).text, "00:01");      // above the delay: still counting
     EXPECT_EQ(cues.Grid().Cell(3, 3).text, belowBefore);  // below it: held
 
     show->Runs().TDelayTimer();

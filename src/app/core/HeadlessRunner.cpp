@@ -3,10 +3,13 @@
 #include <QCoreApplication>
 #include <QTimer>
 #include <functional>
+#include <memory>
 
 #include "app/core/HeadlessOperator.h"
 #include "app/core/MainShow.h"
 #include "app/core/SignalCloser.h"
+#include "remote/commands/CommandProcessor.h"
+#include "remote/commands/StdinCommands.h"
 #include "support/Delay.h"
 #include "support/Log.h"
 
@@ -40,12 +43,18 @@ int RunHeadless(GuardedApplication<QCoreApplication>& app, const QString& progra
         app.onException = nullptr;
         return 1;
     }
+    // Every line on standard input is a text command, so a terminal or a script runs the show.
+    std::unique_ptr<StdinCommands> input;
     QTimer::singleShot(0, [&] {
         show.DeferredStartup();
         show.FormActivate();
+        input = std::make_unique<StdinCommands>([&show](const QString& line) {
+            if (CommandProcessor* commands = show.Remote().Commands()) commands->ProcessMsg(line);
+        });
         std::fprintf(stderr, "norvane: running without a window; press Ctrl+C to close.\n");
     });
     const int status = QCoreApplication::exec();
+    input.reset();
     close();
     app.onException = nullptr;
     return status;

@@ -56,6 +56,8 @@ MainShow::MainShow(OperatorPort& op, ProgramPaths paths)
         if (onRowSelected) onRowSelected(row);
     };
     cues_.AddObserver(this);
+    remote_ = std::make_unique<RemoteControl>();
+    AddParticipant(remote_.get());
     keepTimer_.setInterval(kKeepAliveMs);
     QObject::connect(&keepTimer_, &QTimer::timeout, [this] { KeepTimerTimer(); });
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/core/MainSettings.h"
+#include "app/core/RemoteControl.h"
 #include "app/core/ShowParticipant.h"
 #include "audio/CueChannels.h"
 #include "audio/OutputDevices.h"
@@ -81,6 +82,8 @@ class MainShow : public CueLoadObserver {
     // Selection, Go, the transport and the run timer.
     ShowControl& Show() { return *control_; }
     ShowState& State() { return control_->State(); }
+    // Text commands, OSC, play-button sync, Stream Deck.
+    RemoteControl& Remote() { return *remote_; }
     bool KeepTimerActive() const { return keepTimer_.isActive(); }
     bool ActivatedOnce() const { return activatedOnce_; }
 
@@ -121,6 +124,7 @@ class MainShow : public CueLoadObserver {
     CueChannels channels_;
     LevelFaders levels_;
     std::unique_ptr<ShowControl> control_;
+    std::unique_ptr<RemoteControl> remote_;
     bool engineStarted_ = false;
     QTimer keepTimer_;
     std::vector<ShowParticipant*> participants_;

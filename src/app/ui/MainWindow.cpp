@@ -35,6 +35,7 @@
 #include "app/ui/WidgetOperator.h"
 #include "cuelist/CueRow.h"
 #include "cuelist/StatusPicture.h"
+#include "show/CueDispatch.h"
 #include "show/Fades.h"
 #include "show/GoOperation.h"
 #include "show/KeyControl.h"
@@ -325,6 +326,8 @@ void TNVForm1::BuildMenus() {
         captionGroup_->addAction(a);
         connect(a, &QAction::triggered, this, [this, i] {
             show_.Options().playCaption = i;
+            show_.State().PlayCaptionMode = i;
+            show_.Show().Dispatch().SetPlayCaption();
             UpdatePlayCaption();
         });
     }

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 
 #include "CueBytes.h"
+#include "FreePort.h"
 #include "ScriptedOperator.h"
 #include "TempDir.h"
 #include "app/core/MainShow.h"
@@ -50,6 +51,7 @@ class MainShowTest : public ::testing::Test {
 
     std::unique_ptr<nv::MainShow> Start(const QStringList& args = {}) {
         auto show = std::make_unique<nv::MainShow>(op, nv::ProgramPaths::ForProgram(program));
+        nv::test::UseFreeOscPort(Ini());
         show->FormCreate(args);
         show->DeferredStartup();
         show->FormActivate();
@@ -121,6 +123,7 @@ TEST_F(MainShowTest, ActivationAfterTheEditorOrPositionWindowOnlyClearsTheirFlag
     const QString path = dir.write("show.cue", OneCueShow("a"));
     WriteIni(QByteArray("[Settings]\nAutoOpen=1\n[CueFile]\nLast=") + path.toUtf8() + "\n");
     auto show = std::make_unique<nv::MainShow>(op, nv::ProgramPaths::ForProgram(program));
+    nv::test::UseFreeOscPort(Ini());
     show->FormCreate({});
     show->State().EditActive = true;
     show->FormActivate();

@@ -6,6 +6,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 
+#include "FreePort.h"
 #include "UiTestSupport.h"
 #include "app/core/MainShow.h"
 #include "app/ui/CueListView.h"
@@ -55,6 +56,7 @@ TEST_F(MainWindowTest, ShowsTheShowAndFollowsTheOperator) {
     StyleManager styles;
     MainShow mainShow(op, ProgramPaths::ForProgram(dir.file("program/norvane")));
     TNVForm1 window(mainShow, op, styles, nullptr);
+    test::UseFreeOscPort(dir.file("program/norvane.ini"));
     mainShow.FormCreate({show});
     window.ApplySettings();
     window.show();

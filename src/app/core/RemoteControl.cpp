@@ -1,0 +1,75 @@
+#include "app/core/RemoteControl.h"
+
+#include "app/core/MainShow.h"
+#include "remote/commands/CommandProcessor.h"
+#include "remote/commands/StreamDeckFile.h"
+#include "remote/link/OscLink.h"
+#include "remote/link/OscLinkSettings.h"
+#include "remote/link/PlayButtonSync.h"
+
+namespace nv {
+
+RemoteControl::RemoteControl() = default;
+
+RemoteControl::~RemoteControl() {
+    // The sync link hands lines to the command processor, which sends its replies over the OSC
+    // link: they go in that order.
+    sync_.reset();
+    commands_.reset();
+    osc_.reset();
+}
+
+void RemoteControl::Created(MainShow& show) {
+    OperatorPort& op = show.Operator();
+    osc_ = std::make_unique<OscLink>(OscLinkSettings::Read(show.SettingsFile()), op,
+                                     [this](const QString& text) { commands_->Parsemsg(text); });
+    commands_ = std::make_unique<CommandProcessor>(op, show.Show(), *osc_, QStringLiteral(NORVANE_VERSION));
+    sync_ = std::make_unique<PlayButtonSync>(*osc_, show.SettingsFile(), op,
+                                             [this](const QString& text) { commands_->ProcessMsg(text); });
+    streamDeck_ = std::make_unique<StreamDeckFile>(show.StreamDeckFile);
+
+    ShowHooks& hooks = show.Show().Hooks();
+    hooks.oscCue = [this](const QString& command) { osc_->OscCommandCue(command); };
+    hooks.syncEcho = [this](const QString& text) { sync_->Send(text); };
+    hooks.streamDeck = [this, &show] { WriteStreamDeck(show); };
+
+    osc_->Start();
+    sync_->Start();
+}
+
+void RemoteControl::WriteStreamDeck(MainShow& show) {
+    const int mode = show.Options().streamDeck;
+    if (mode == 0) return;
+    const int row = show.Cues().CurrentRow;
+    const auto& keys = show.Cues().Runtime().CueCallKey;
+    const QString key = row >= 0 && static_cast<std::size_t>(row) < keys.size()
+                            ? keys[static_cast<std::size_t>(row)]
+                            : QString();
+    try {
+        streamDeck_->SendStreamDeck(mode, row, key);
+    } catch (const StreamDeckFileError& e) {
+        // Reported like any error no command caught, without unwinding the selection under way.
+        show.AppException(QString::fromStdString(e.what()));
+    }
+}
+
+void RemoteControl::CloseRequested(MainShow& show) {
+    ShowHooks& hooks = show.Show().Hooks();
+    hooks.oscCue = nullptr;
+    hooks.syncEcho = nullptr;
+    hooks.streamDeck = nullptr;
+    if (sync_) sync_->Shutdown();
+    if (osc_) osc_->Stop();
+}
+
+void RemoteControl::Closing(MainShow& show) {
+    if (!sync_) return;
+    // The close writes these keys again from the options: they must be what the menu chose.
+    MainSettings& o = show.Options();
+    o.sendPlay = sync_->Sending();
+    o.getPlay = sync_->Receiving();
+    o.syncUDP = sync_->UsesUdp();
+    o.syncIP = sync_->SyncIP();
+}
+
+}  // namespace nv

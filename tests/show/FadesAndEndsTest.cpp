@@ -1,0 +1,194 @@
+// Fades and what follows them: the Fade button, Fade All, the two-stage extended fade, the
+// automatic fade near a cue's end, time-line and time-of-day triggers, and playlists that play
+// their files one after another.
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "ShowFixture.h"
+#include "show/ShowColours.h"
+
+namespace nv::test {
+namespace {
+
+class FadesAndEndsTest : public ::testing::Test, public ShowFixture {
+  protected:
+    void SetUp() override {
+        WriteTone(dir.file("a.wav"), 3.0, 8000);
+        WriteTone(dir.file("one.wav"), 0.3, 4000);
+        WriteTone(dir.file("two.wav"), 0.3, 8000);
+        WriteTone(dir.file("three.wav"), 0.3, 12000);
+    }
+    static constexpr float kOne = 4000.0f / 32768, kTwo = 8000.0f / 32768, kThree = 12000.0f / 32768;
+};
+
+TEST_F(FadesAndEndsTest, FadeButtonFadesToSilenceOverTheAutoFadeTimeAndEndsTheCue) {
+    CueRecord a = SoundCue("fade me", "a.wav");
+    a.autoFade = -5;
+    Load({a, SoundCue("next", "a.wav")});
+    Select(0);
+    Go();
+    show->Fading().btnQFadeClick();
+    const auto levels = Render(0.6);
+    EXPECT_GT(levels[10], levels[30]);  // falling
+    EXPECT_GT(levels[30], 0.0f);
+    EXPECT_FLOAT_EQ(levels.back(), 0.0f);
+    EXPECT_FALSE(Running(0));
+    EXPECT_EQ(Strip(0), ShowColour::Ended);
+}
+
+TEST_F(FadesAndEndsTest, FadeAllFadesPlayingAndPausedCuesOverTheGlobalFadeTime) {
+    show->Options().fadeDur = 2;
+    Load({SoundCue("one", "a.wav"), SoundCue("two", "a.wav"), SoundCue("three", "a.wav")});
+    for (int r : {0, 1, 2}) {
+        Select(r);
+        Go();
+    }
+    audio::ChannelPause(Mixer(2));
+    show->Fading().FadeAllClick();
+    EXPECT_GT(Level(0.1), 0.0f);
+    Render(0.2);
+    EXPECT_FALSE(Running(0));
+    EXPECT_FALSE(Running(1));
+    EXPECT_FLOAT_EQ(Level(), 0.0f);
+}
+
+TEST_F(FadesAndEndsTest, ExtendedFadeFallsToATwentiethThenToSilence) {
+    levels.SetVolumeCurve(VolumeCurveKind::ExtendedFade);
+    Load({SoundCue("target", "a.wav"), ControlCue("fade", 1, 3, 10)});
+    Select(0);
+    Go();
+    Select(1);
+    Go();
+    Render(0.7);  // first stage: 7 tenths down to 1/20
+    EXPECT_NEAR(Volume(Stream(0)), 0.05f, 0.002f);
+    EXPECT_EQ(show->MixerState(0), audio::ACTIVE_PLAYING);
+    Render(0.2);  // second stage: 3 tenths, logarithmic, to silence
+    EXPECT_LT(Volume(Stream(0)), 0.02f);
+    EXPECT_GT(Level(0.01), 0.0f);
+    Render(0.2);
+    EXPECT_EQ(show->MixerState(0), audio::ACTIVE_STOPPED);
+}
+
+TEST_F(FadesAndEndsTest, AutomaticFadeStartsWhenTheRemainingTimeReachesIt) {
+    show->Options().fadeDur = 2;
+    CueRecord a = SoundCue("auto", "a.wav");
+    a.autoFade = -5;  // 0.5 s before the end; FadeDur shortens it to 0.2 s
+    Load({a});
+    Select(0);
+    Go();
+    Render(2.4);
+    show->Runs().RunTimerTimer();
+    EXPECT_FALSE(audio::ChannelIsSliding(Stream(0), audio::ATTRIB_VOL));
+    Render(0.15);
+    show->Runs().RunTimerTimer();
+    EXPECT_TRUE(audio::ChannelIsSliding(Stream(0), audio::ATTRIB_VOL));
+    Render(0.25);
+    EXPECT_FALSE(Running(0));
+}
+
+TEST_F(FadesAndEndsTest, RunTimerShowsTimesPerRowAndTheCueLeftOfThePlayingRow) {
+    CueRecord late = SoundCue("late", "a.wav");
+    late.startTime = 1.0;
+    Load({SoundCue("first", "a.wav"), late});
+    Select(0);
+    Go();
+    Render(0.5);
+    Select(1);
+    Go();
+    Render(1.1);
+    show->Runs().RunTimerTimer();
+    EXPECT_EQ(cues.Grid().Cell(3, 0).text, "00:01");
+    EXPECT_EQ(cues.Grid().Cell(4, 0).text, "00:01");
+    EXPECT_EQ(cues.Grid().Cell(3, 1).text, "00:01");  // elapsed from its start time
+    EXPECT_EQ(cues.Grid().Cell(4, 1).text, "00:00");
+    EXPECT_EQ(show->Panel().CueLeft, "00:00");  // the row selected last is the playing row
+    Render(2.0);
+    show->Runs().RunTimerTimer();
+    EXPECT_FALSE(show->RunTimerT.Enabled());  // nothing runs any more
+}
+
+TEST_F(FadesAndEndsTest, TimeLineCueFiresWhenItsSourcePassesTheSpot) {
+    CueRecord trigger = SoundCue("on cue", "two.wav");
+    trigger.timeLine = true;
+    trigger.timeLineCue = 1;
+    trigger.timeLineSpot = 1.25f;
+    CueRecord source = SoundCue("source", "a.wav");
+    source.startTime = 1.0;  // the spot counts from the file's beginning, not from here
+    Load({source, trigger});
+    Select(0);
+    Go();
+    Select(1);
+    Render(0.2);
+    show->Runs().RunTimerTimer();
+    EXPECT_FALSE(Running(1));
+    Render(0.1);
+    show->Runs().RunTimerTimer();
+    EXPECT_TRUE(Running(1));
+    EXPECT_EQ(show->State().TimelineSourceRow, -1);  // fires once
+}
+
+TEST_F(FadesAndEndsTest, ClockCueFiresAtTheMinuteItWaitsFor) {
+    CueRecord clock = SoundCue("at the hour", "two.wav");
+    clock.timeLine = true;
+    clock.timeLineCue = 0;
+    Load({clock});
+    Select(0);
+    EXPECT_TRUE(show->State().ClockArmed);
+    struct Case {
+        int target, now, changesUntilFire;
+    } cases[] = {{20 * 60 + 15, 20 * 60 + 15, 1}, {20 * 60 + 17, 20 * 60 + 15, 2}, {0, 23 * 60 + 59, 1}};
+    for (const Case& c : cases) {
+        show->Transports().btnStopAllClick();
+        show->State().ClockArmed = true;
+        show->Runs().ArmClock(c.target, c.now);
+        for (int i = 1; i < c.changesUntilFire; ++i)
+            show->Runs().Clock1MinuteChange();
+        EXPECT_FALSE(Running(0)) << c.target;
+        show->Runs().Clock1MinuteChange();
+        EXPECT_TRUE(Running(0)) << c.target;
+        EXPECT_FALSE(show->State().ClockArmed);
+    }
+}
+
+TEST_F(FadesAndEndsTest, PlaylistPlaysItsEntriesInTurnAndLoops) {
+    dir.write("list.m3u", "#EXTM3U\r\none.wav\r\n\r\n#EXTINF:1,two\r\ntwo.wav\r\nthree.wav\r\n");
+    CueRecord list = SoundCue("list", "list.m3u");
+    list.loopMode = QStringLiteral("1");
+    Load({list});
+    Select(0);
+    Go();
+    std::vector<float> levels = Render(1.2);
+    auto at = [&](double s) { return levels[static_cast<std::size_t>(s * 100)]; };
+    EXPECT_NEAR(at(0.1), kOne, 0.01);
+    EXPECT_NEAR(at(0.45), kTwo, 0.01);
+    EXPECT_NEAR(at(0.75), kThree, 0.01);
+    EXPECT_NEAR(at(1.05), kOne, 0.01);  // round again
+    EXPECT_TRUE(Running(0));
+}
+
+TEST_F(FadesAndEndsTest, PlaylistEndsAfterItsLastEntryOrAtAMissingOne) {
+    dir.write("list.m3u", "one.wav\r\ntwo.wav\r\n");
+    dir.write("gap.m3u", "one.wav\r\nnot-there.wav\r\nthree.wav\r\n");
+    CueRecord list = SoundCue("list", "list.m3u");
+    Load({list, SoundCue("gap", "gap.m3u")});
+    Select(0);
+    Go();
+    Render(0.7);
+    EXPECT_FALSE(Running(0));
+    EXPECT_EQ(Strip(0), ShowColour::Ended);
+    EXPECT_TRUE(show->AdvTimer1.Enabled());  // the selected row finished: advance after BumpWait
+    show->AdvTimer1.SetEnabled(false);
+
+    Select(1);
+    Go();
+    Render(0.4);
+    ASSERT_FALSE(op.messages().empty());
+    EXPECT_EQ(op.messages().back().title, "Missing File");
+    EXPECT_EQ(op.messages().back().text, "Unable to find not-there.wav.\n\rPlease check your playlist.");
+    EXPECT_FALSE(Running(1));
+    EXPECT_FLOAT_EQ(Level(), 0.0f);
+}
+
+}  // namespace
+}  // namespace nv::test
