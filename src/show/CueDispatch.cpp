@@ -103,9 +103,10 @@ void CueDispatch::CueListClicked() {
         s.StopAllOnNextSelect = false;
         cues.FirstSelectionStopsAll = false;
         show_.Transports().btnStopAllClick();
-        // Stop All prepared the selected row again (and whatever that moved on to): this
-        // selection is complete.
-        if (s.SelectionDone || show_.CurrentRow() != row) return;
+        // Stop All prepared the row without playing it; when that moved the selection on (an
+        // advance at load), the row it moved to is the selection now.
+        if (show_.CurrentRow() != row) return;
+        s.SelectionDone = false;
     }
 
     ParseCue(row);

@@ -204,10 +204,15 @@ TEST_F(SelectionAndGoTest, FirstSelectionAfterALoadStopsEverything) {
     Select(0);
     Go();
     EXPECT_TRUE(Running(0));
-    Load({SoundCue("first", "a.wav"), SoundCue("second", "b.wav")});
+    CueRecord autoPlay = SoundCue("second", "b.wav");
+    autoPlay.autoPlay = QStringLiteral("1");
+    Load({SoundCue("first", "a.wav"), autoPlay});
     Select(1);
     EXPECT_FALSE(show->State().StopAllOnNextSelect);
-    EXPECT_FLOAT_EQ(Level(), 0.0f);
+    EXPECT_FALSE(Running(0));
+    // Stop All itself plays nothing; the selection after it still plays a cue that plays when selected.
+    EXPECT_TRUE(Running(1));
+    EXPECT_NEAR(Level(), 16000.0 / 32768, 0.01);
 }
 
 }  // namespace

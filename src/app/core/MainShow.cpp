@@ -6,11 +6,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
+#include <QTime>
 #include <algorithm>
 
 #include "app/core/LocalAddress.h"
 #include "audio/engine/Audio.h"
 #include "cuelist/CuePath.h"
+#include "cuelist/StatusPicture.h"
+#include "show/RunTimer.h"
 #include "support/Colors.h"
 #include "support/Delay.h"
 #include "support/Log.h"
@@ -20,6 +23,7 @@ namespace nv {
 namespace {
 
 constexpr int kKeepAliveMs = 60000;
+constexpr int kClockTickMs = 250;
 constexpr int kNumPadMode = 2;
 constexpr int kEnterKey = 13;
 
@@ -57,6 +61,14 @@ MainShow::MainShow(OperatorPort& op, ProgramPaths paths)
     };
     cues_.AddObserver(this);
     remote_ = std::make_unique<RemoteControl>();
+    // The clock's minute event drives the time-of-day trigger, with or without a window.
+    clock_.onMinute = [this] { control_->Runs().Clock1MinuteChange(); };
+    control_->Hooks().timerDirection = [this] {
+        clock_.menTimerDirClick();
+        options_.timerDir = clock_.TimerDir;
+    };
+    clockTimer_.setInterval(kClockTickMs);
+    QObject::connect(&clockTimer_, &QTimer::timeout, [this] { clock_.Tick(QTime::currentTime()); });
     AddParticipant(remote_.get());
     keepTimer_.setInterval(kKeepAliveMs);
     QObject::connect(&keepTimer_, &QTimer::timeout, [this] { KeepTimerTimer(); });
@@ -88,6 +100,8 @@ bool MainShow::FormCreate(const QStringList& arguments, const QRect& designBound
         cues_.CueFileName = FromProgramFolder(cues_.CueFileName);
 
     if (options_.keepAlive) keepTimer_.start();
+    clock_.TimerDir = options_.timerDir;
+    clockTimer_.start();
     cues_.HotKeyRows.fill(-1);
     cues_.SetRunMode(options_.runMode);
     if (options_.runMode == kNumPadMode) options_.playKey = kEnterKey;
@@ -187,12 +201,32 @@ void MainShow::FormActivate() {
     activatedOnce_ = true;
 }
 
+void MainShow::SetRunMode(int mode) {
+    const auto laptop = [](int m) { return m == int(RunMode::Laptop) || m == int(RunMode::LaptopTheater); };
+    if (laptop(options_.runMode) && !laptop(mode))
+        op_.MessageDlg({QStringLiteral("Major format change"),
+                        QStringLiteral("For best appearance, please restart."), MsgKind::Information,
+                        mbOK | mbCancel, mbOK});
+    options_.runMode = mode;
+    cues_.SetRunMode(mode);
+    if (mode == int(RunMode::NumPad)) {
+        options_.playKey = kEnterKey;
+        control_->Options().playKey = kEnterKey;
+    }
+    if (onOptionsChanged) onOptionsChanged();
+    if (cues_.CueFileReady && !cues_.CueFileName.isEmpty() && !cues_.Reading) {
+        cues_.ReadCues(cues_.CueFileName);
+        if (cues_.CueFileReady) SelectRow(0);
+    }
+}
+
 void MainShow::SelectRow(int row) {
     control_->SelectAndPrepare(row);
 }
 
 void MainShow::FormCloseQuery() {
     keepTimer_.stop();
+    clockTimer_.stop();
     Closing = true;
     cues_.File().Close();
     backups_.dobackup(cues_.CueFileName, true);

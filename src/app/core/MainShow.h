@@ -22,6 +22,7 @@
 #include "cuelist/CueList.h"
 #include "cuelist/Settings.h"
 #include "show/LevelFaders.h"
+#include "show/ShowClock.h"
 #include "show/ShowControl.h"
 #include "support/Fader.h"
 
@@ -82,10 +83,16 @@ class MainShow : public CueLoadObserver {
     // Selection, Go, the transport and the run timer.
     ShowControl& Show() { return *control_; }
     ShowState& State() { return control_->State(); }
+    // The wall clock's events and the show timer.
+    ShowClock& Clock() { return clock_; }
     // Text commands, OSC, play-button sync, Stream Deck.
     RemoteControl& Remote() { return *remote_; }
     bool KeepTimerActive() const { return keepTimer_.isActive(); }
     bool ActivatedOnce() const { return activatedOnce_; }
+
+    // Options > Run Mode: leaving a Laptop mode asks for a restart; the show is read again in the
+    // new mode.
+    void SetRunMode(int mode);
 
     // Makes `row` the selected cue and prepares it as the next one to fire.
     void SelectRow(int row);
@@ -125,6 +132,8 @@ class MainShow : public CueLoadObserver {
     LevelFaders levels_;
     std::unique_ptr<ShowControl> control_;
     std::unique_ptr<RemoteControl> remote_;
+    ShowClock clock_;
+    QTimer clockTimer_;
     bool engineStarted_ = false;
     QTimer keepTimer_;
     std::vector<ShowParticipant*> participants_;

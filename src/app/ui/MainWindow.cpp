@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QProcess>
@@ -31,10 +32,13 @@
 #include "app/core/MainShow.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/CueListView.h"
+#include "app/ui/ShowMenus.h"
 #include "app/ui/StyleManager.h"
 #include "app/ui/WidgetOperator.h"
 #include "cuelist/CueRow.h"
 #include "cuelist/StatusPicture.h"
+#include "remote/link/OscLink.h"
+#include "remote/link/PlayButtonSync.h"
 #include "show/CueDispatch.h"
 #include "show/Fades.h"
 #include "show/GoOperation.h"
@@ -134,6 +138,9 @@ TNVForm1::TNVForm1(MainShow& show, WidgetOperator& op, StyleManager& styles, Sys
 
 TNVForm1::~TNVForm1() {
     qApp->removeEventFilter(this);
+    if (OscLink* osc = show_.Remote().Osc()) osc->Indicator().OnChanged = nullptr;
+    if (PlayButtonSync* sync = show_.Remote().Sync()) sync->Status().OnChanged = nullptr;
+    show_.onOptionsChanged = nullptr;
     show_.Show().Panel().onChanged = nullptr;
     show_.Show().Hooks().focusList = nullptr;
     show_.onCloseRequested = nullptr;
@@ -169,7 +176,20 @@ void TNVForm1::BuildControls() {
     clockFont.setBold(true);
     clock_->setFont(clockFont);
     clock_->setAutoFillBackground(true);
+    clock_->installEventFilter(this);
     side->addWidget(clock_);
+    auto* flags = new QHBoxLayout;
+    oscFlag_ = new QLabel(QStringLiteral("OSC"), central);
+    oscFlag_->setObjectName(QStringLiteral("OSCflag"));
+    oscFlag_->setStyleSheet(QStringLiteral("background-color: #00C000; color: white; padding: 0 4px;"));
+    oscFlag_->hide();
+    syncPanel_ = new QLabel(central);
+    syncPanel_->setObjectName(QStringLiteral("SyncPanel"));
+    syncPanel_->hide();
+    flags->addWidget(oscFlag_);
+    flags->addStretch();
+    flags->addWidget(syncPanel_);
+    side->addLayout(flags);
 
     auto* times = new QHBoxLayout;
     cueTime_ = new QLabel(QStringLiteral("00:00"), central);
@@ -341,6 +361,9 @@ void TNVForm1::BuildMenus() {
     connect(options->addAction(tr("Open Windows sound tool")), &QAction::triggered, this,
             [this] { OpenWindowssoundtool1Click(); });
 
+    menus_ = new ShowMenus(show_, options, this);
+    show_.onOptionsChanged = [this] { ApplyRunMode(); };
+
     QMenu* help = menuBar()->addMenu(tr("&Help"));
     connect(help->addAction(tr("&Manual")), &QAction::triggered, this, [this] { HelpTopics1Click(); });
     connect(help->addAction(tr("&About")), &QAction::triggered, this, [this] { menAboutClick(); });
@@ -367,11 +390,52 @@ void TNVForm1::ApplySettings() {
     const FontSpec saved = o.font;
     cuelist_->SetListFont(ToQFont(saved, cuelist_->font()));
     show_.Options().font = FromQFont(cuelist_->font(), saved);
-    cuelist_->SetLineNumbersHidden(HidesLineNumbers(o.runMode));
-    cueListBox_->setVisible(!HidesLineNumbers(o.runMode));
+    ApplyRunMode();
     ApplyClockColour();
+    HookRemoteIndicators();
     SetColor();
     ClockTick();
+}
+
+void TNVForm1::HookRemoteIndicators() {
+    if (OscLink* osc = show_.Remote().Osc()) {
+        oscFlag_->setVisible(osc->Indicator().Visible());
+        osc->Indicator().OnChanged = [this](bool visible) { oscFlag_->setVisible(visible); };
+    }
+    if (PlayButtonSync* sync = show_.Remote().Sync()) {
+        auto update = [this, sync] {
+            const SyncStatusPanel& p = sync->Status();
+            syncPanel_->setVisible(p.Visible());
+            syncPanel_->setText(p.Text());
+            syncPanel_->setStyleSheet(QStringLiteral("background-color: #%1; padding: 0 6px;")
+                                          .arg(p.Color(), 6, 16, QLatin1Char('0')));
+        };
+        update();
+        sync->Status().OnChanged = update;
+    }
+}
+
+void TNVForm1::ShowClockMenu() {
+    ShowClock& c = show_.Clock();
+    QMenu menu(this);
+    const std::pair<const char*, std::function<void()>> items[] = {
+        {"Wall clock", [&c] { c.Wallclock1Click(); }},   {"Start Timer", [&c] { c.StartTimer1Click(); }},
+        {"Pause Timer", [&c] { c.PauseTimer1Click(); }}, {"Resume Timer", [&c] { c.ResumeTimer1Click(); }},
+        {"Show Timer", [&c] { c.EndTimer1Click(); }},
+    };
+    for (const auto& [caption, action] : items)
+        connect(menu.addAction(tr(caption)), &QAction::triggered, this, action);
+    menu.exec(clock_->mapToGlobal(QPoint(0, clock_->height())));
+    ClockTick();
+}
+
+void TNVForm1::ApplyRunMode() {
+    const MainSettings& o = show_.Options();
+    // The operator-only modes hide the line numbers and the list editing buttons, never the list.
+    cuelist_->SetLineNumbersHidden(HidesLineNumbers(o.runMode));
+    for (QPushButton* b : editButtons_)
+        b->setVisible(!HidesLineNumbers(o.runMode));
+    if (menus_) menus_->Refresh();
 }
 
 void TNVForm1::showEvent(QShowEvent* event) {
@@ -474,7 +538,9 @@ void TNVForm1::ApplyClockColour() {
 }
 
 void TNVForm1::ClockTick() {
-    clock_->setText(QTime::currentTime().toString(QtClockFormat(show_.Options().clock)));
+    const ShowClock& c = show_.Clock();
+    clock_->setText(c.ShowTimerShown() ? c.pDisplay()
+                                       : QTime::currentTime().toString(QtClockFormat(show_.Options().clock)));
     const int cpu = static_cast<int>(std::lround(cpu_.TotalCpuPercent()));
     QColor colour;
     if (cpu >= 0 && cpu <= 50)
@@ -521,6 +587,10 @@ void TNVForm1::PanelChanged() {
 }
 
 bool TNVForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == clock_ && event->type() == QEvent::MouseButtonPress) {
+        ShowClockMenu();
+        return true;
+    }
     if (watched == btnPause_) {
         if (event->type() == QEvent::MouseButtonPress)
             show_.Show().Transports().btnPauseMouseDown(static_cast<QMouseEvent*>(event)->button());

@@ -29,6 +29,7 @@ class WidgetOperator;
 class CueListView;
 class StyleManager;
 class SystemVolume;
+class ShowMenus;
 class Fader;
 
 class TNVForm1 : public QMainWindow, private CueLoadObserver {
@@ -65,6 +66,9 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     void RowSelected(int row);
     void UpdatePlayCaption();
     void PanelChanged();
+    void ApplyRunMode();
+    void HookRemoteIndicators();
+    void ShowClockMenu();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void ApplyClockColour();
     void ApplyWindowColours(const ListWindowColours& c);
@@ -102,6 +106,9 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     QLabel* timeLeft_ = nullptr;
     QLabel* clock_ = nullptr;
     QToolButton* cpuIndicator_ = nullptr;
+    ShowMenus* menus_ = nullptr;
+    QLabel* oscFlag_ = nullptr;
+    QLabel* syncPanel_ = nullptr;
     QTimer* clockTimer_ = nullptr;
 
     QAction* autoOpen_ = nullptr;

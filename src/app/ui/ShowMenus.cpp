@@ -1,0 +1,134 @@
+#include "app/ui/ShowMenus.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMenu>
+
+#include "app/core/MainShow.h"
+#include "cuelist/StatusPicture.h"
+#include "remote/link/PlayButtonSync.h"
+#include "show/KeyControl.h"
+
+namespace nv {
+
+ShowMenus::ShowMenus(MainShow& show, QMenu* options, QWidget* parent) : QObject(parent), show_(show) {
+    options->addSeparator();
+    AddRunModes(options);
+    AddPlayKey(options);
+    AddSync(options);
+    AddStreamDeck(options);
+    reminder_ = options->addAction(tr("Action Cue reminder"));
+    reminder_->setObjectName(QStringLiteral("menAction"));
+    reminder_->setCheckable(true);
+    connect(reminder_, &QAction::triggered, this, [this](bool on) { show_.Options().reminder = on; });
+
+    QMenu* checks = options->addMenu(tr("Cue Checks"));
+    connect(checks->addAction(tr("&Quick Cue Check")), &QAction::triggered, this,
+            [this] { show_.Show().Keys().menQuickClick(); });
+    connect(checks->addAction(tr("&Slow Cue Check")), &QAction::triggered, this,
+            [this] { show_.Show().Keys().menSlowClick(); });
+    connect(options, &QMenu::aboutToShow, this, [this] { Refresh(); });
+}
+
+void ShowMenus::AddRunModes(QMenu* options) {
+    QMenu* menu = options->addMenu(tr("Run Mode"));
+    runModes_ = new QActionGroup(this);
+    const char* const captions[] = {"Build",        "Theatre", "Num Pad",
+                                    "Build/Static", "Laptop",  "Laptop/Theater"};
+    const char* const names[] = {"Neither1",     "Theatre1", "NumPad1",
+                                 "BuildStatic1", "Laptop1",  "LaptopTheater1"};
+    for (int mode = 0; mode < 6; ++mode) {
+        QAction* a = menu->addAction(tr(captions[mode]));
+        a->setObjectName(QString::fromLatin1(names[mode]));
+        a->setCheckable(true);
+        a->setData(mode);
+        runModes_->addAction(a);
+        connect(a, &QAction::triggered, this, [this, mode] {
+            show_.SetRunMode(mode);
+            Refresh();
+        });
+    }
+}
+
+void ShowMenus::AddPlayKey(QMenu* options) {
+    playKeyMenu_ = options->addMenu(tr("Set \"Play\" key"));
+    auto* group = new QActionGroup(this);
+    enter_ = playKeyMenu_->addAction(tr("Enter / Return"));
+    space_ = playKeyMenu_->addAction(tr("Space Bar"));
+    pageDown_ = playKeyMenu_->addAction(tr("+ Page Down"));
+    pageDown_->setToolTip(tr("Adds Page Down as a trigger"));
+    for (QAction* a : {enter_, space_, pageDown_})
+        a->setCheckable(true);
+    group->addAction(enter_);
+    group->addAction(space_);
+    KeyControl& keys = show_.Show().Keys();
+    connect(enter_, &QAction::triggered, this, [this, &keys] {
+        keys.menCRClick();
+        show_.Options().playKey = 13;
+    });
+    connect(space_, &QAction::triggered, this, [this, &keys] {
+        keys.menSpaceClick();
+        show_.Options().playKey = 32;
+    });
+    connect(pageDown_, &QAction::triggered, this, [this, &keys] {
+        keys.menPageClick();
+        show_.Options().addPgDn = show_.Show().Options().pageDownPlays;
+    });
+}
+
+void ShowMenus::AddSync(QMenu* options) {
+    syncMenu_ = options->addMenu(tr("Play Button Sync"));
+    sync_ = new QActionGroup(this);
+    for (const SyncMenuEntry& e : SyncMenuEntries()) {
+        QAction* a = syncMenu_->addAction(tr(e.caption));
+        if (e.hint && *e.hint) a->setToolTip(tr(e.hint));
+        a->setCheckable(true);
+        a->setData(static_cast<int>(e.choice));
+        sync_->addAction(a);
+        const SyncChoice choice = e.choice;
+        connect(a, &QAction::triggered, this, [this, choice] {
+            if (PlayButtonSync* s = show_.Remote().Sync()) s->Choose(choice);
+            Refresh();
+        });
+    }
+}
+
+void ShowMenus::AddStreamDeck(QMenu* options) {
+    streamDeckMenu_ = options->addMenu(tr("Enable Stream Deck"));
+    streamDeck_ = new QActionGroup(this);
+    const char* const captions[] = {"Not Used", "Show Row #", "Show Cue Call"};
+    for (int mode = 0; mode < 3; ++mode) {
+        QAction* a = streamDeckMenu_->addAction(tr(captions[mode]));
+        a->setCheckable(true);
+        a->setData(mode);
+        streamDeck_->addAction(a);
+        connect(a, &QAction::triggered, this, [this, mode] {
+            show_.Options().streamDeck = mode;
+            Refresh();
+        });
+    }
+}
+
+void ShowMenus::Refresh() {
+    const MainSettings& o = show_.Options();
+    for (QAction* a : runModes_->actions())
+        a->setChecked(a->data().toInt() == o.runMode);
+    const ShowOptions& so = show_.Show().Options();
+    enter_->setChecked(so.playKey == 13);
+    space_->setChecked(so.playKey == 32);
+    pageDown_->setChecked(so.pageDownPlays);
+    playKeyMenu_->setEnabled(o.runMode != int(RunMode::NumPad));
+    if (PlayButtonSync* s = show_.Remote().Sync()) {
+        for (QAction* a : sync_->actions())
+            a->setChecked(a->data().toInt() == static_cast<int>(s->Choice()));
+        syncMenu_->menuAction()->setCheckable(true);
+        syncMenu_->menuAction()->setChecked(s->MenuChecked());
+    }
+    for (QAction* a : streamDeck_->actions())
+        a->setChecked(a->data().toInt() == o.streamDeck);
+    streamDeckMenu_->menuAction()->setCheckable(true);
+    streamDeckMenu_->menuAction()->setChecked(o.streamDeck != 0);
+    reminder_->setChecked(o.reminder);
+}
+
+}  // namespace nv

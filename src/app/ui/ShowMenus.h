@@ -1,0 +1,44 @@
+#pragma once
+// The Options menu entries that drive the show: run mode, the Play key, play-button sync, the
+// Stream Deck file, the cue checks and the action reminder. Each entry forwards to the core; the
+// check marks are refreshed from the core's state.
+//
+// Threads: main thread only.
+#include <QObject>
+
+class QAction;
+class QActionGroup;
+class QMenu;
+class QWidget;
+
+namespace nv {
+
+class MainShow;
+
+class ShowMenus : public QObject {
+  public:
+    ShowMenus(MainShow& show, QMenu* options, QWidget* parent);
+
+    // Puts the check marks where the core's state says.
+    void Refresh();
+
+  private:
+    void AddRunModes(QMenu* options);
+    void AddPlayKey(QMenu* options);
+    void AddSync(QMenu* options);
+    void AddStreamDeck(QMenu* options);
+
+    MainShow& show_;
+    QActionGroup* runModes_ = nullptr;
+    QAction* enter_ = nullptr;
+    QAction* space_ = nullptr;
+    QAction* pageDown_ = nullptr;
+    QMenu* playKeyMenu_ = nullptr;
+    QMenu* syncMenu_ = nullptr;
+    QActionGroup* sync_ = nullptr;
+    QMenu* streamDeckMenu_ = nullptr;
+    QActionGroup* streamDeck_ = nullptr;
+    QAction* reminder_ = nullptr;
+};
+
+}  // namespace nv
