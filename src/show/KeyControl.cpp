@@ -64,7 +64,10 @@ bool KeyControl::FormKeyDown(int key, Qt::KeyboardModifiers modifiers, bool keyp
         }
         return true;
     }
-    if (key == Qt::Key_End) return false;
+    if (key == Qt::Key_End) {
+        if (show_.Hooks().sendBehind) show_.Hooks().sendBehind();
+        return true;
+    }
 
     bool handled = false;
     if (numPad) {

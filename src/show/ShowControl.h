@@ -66,6 +66,8 @@ struct ShowHooks {
     std::function<void(int row)> remoteNext;
     // The view moves the list's selection (and its highlight) to the row.
     std::function<void(int row)> rowSelected;
+    // End: the main window goes behind the other windows.
+    std::function<void()> sendBehind;
     // Ctrl+T: the show timer's direction.
     std::function<void()> timerDirection;
     // The main window is asked to take the keyboard focus.

@@ -128,6 +128,7 @@ TNVForm1::TNVForm1(MainShow& show, WidgetOperator& op, StyleManager& styles, Sys
     show_.onRowSelected = [this](int row) { RowSelected(row); };
     show_.Show().Panel().onChanged = [this] { PanelChanged(); };
     show_.Show().Hooks().focusList = [this] { cuelist_->setFocus(); };
+    show_.Show().Hooks().sendBehind = [this] { lower(); };
     qApp->installEventFilter(this);
     op_.onCueListEnabled = [this](bool enabled) { cueListBox_->setEnabled(enabled); };
 
@@ -143,6 +144,7 @@ TNVForm1::~TNVForm1() {
     show_.onOptionsChanged = nullptr;
     show_.Show().Panel().onChanged = nullptr;
     show_.Show().Hooks().focusList = nullptr;
+    show_.Show().Hooks().sendBehind = nullptr;
     show_.onCloseRequested = nullptr;
     show_.onRowSelected = nullptr;
     op_.onCueListEnabled = nullptr;
