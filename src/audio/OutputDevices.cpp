@@ -170,6 +170,17 @@ void OutputDevices::SelectCueDevice(const QString& deviceCell, bool secondaryVid
         op_.ShowError(
             QStringLiteral("Missing Audio Device"),
             QStringLiteral("Unable to set the output device. Please check the Cue and the Device list."));
+        // With no sound device at all the cue stays on the device the engine started on (the
+        // "no sound" device keeps time), instead of failing on a device that is not there.
+        if (DeviceCount == 0) {
+            selectedEntry_ = 0;
+            if (!secondaryVideo) CurrentDevice = DefaultDevice;
+            audio::SetDevice(static_cast<audio::DWORD>(CurrentDevice));
+            audio::Start();
+            audio::GetInfo(&DeviceInfo);
+            DeviceSpeakers = static_cast<int>(DeviceInfo.speakers);
+            return;
+        }
     }
     selectedEntry_ = entry;
     if (!secondaryVideo) CurrentDevice = entry + 1;

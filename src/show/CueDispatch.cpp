@@ -280,8 +280,11 @@ void CueDispatch::ParseCue(int Row) {
     s.ActionFadeTenths = StrToIntSafe(table[CueCol::OutTime][Row]);
 
     s.StopSeconds = StrToFloatSafe(table[CueCol::StopTime][Row]);
+    bool deviceSelected = false;
     if (s.StopSeconds == 0 && StrToIntSafe(s.CurrentKind) < 3 && !s.ControlCue && !s.VideoCue) {
+        // The chain is built on the cue's own device, so that device is made current first.
         show_.Devices().SelectCueDevice(table[CueCol::Device][Row]);
+        deviceSelected = true;
         show_.Channels().LoadBass(file, Row);
         const float length = CueChannels::fixfilelength(cues.Runtime().CueStream[i]);
         if (length > 0) {
@@ -326,7 +329,7 @@ void CueDispatch::ParseCue(int Row) {
 
     s.LoadingControls = true;
     LoadEditor(Row);
-    if (!s.VideoCue || s.CurrentKind != QLatin1String("8"))
+    if ((!s.VideoCue || s.CurrentKind != QLatin1String("8")) && !deviceSelected)
         show_.Devices().SelectCueDevice(table[CueCol::Device][Row], s.CurrentKind == QLatin1String("5"));
     show_.Faders().ApplyVolumeCurve();
     show_.Editor().LineNumber = Row + 1;
