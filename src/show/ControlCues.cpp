@@ -40,7 +40,7 @@ void ControlCues::Fire(int row) {
     }
     const int t = s.ControlTarget;
     if (!show_.ValidRow(t) || t == row) {
-        Log(QStringLiteral("Control cue ") + QString::number(row + 1) +
+        LogIfEnabled(QStringLiteral("Control cue ") + QString::number(row + 1) +
             QStringLiteral(" names no other cue"));
         return;
     }

@@ -172,7 +172,7 @@ bool CueDispatch::SelectSound(int row) {
             show_.Op().ShowError(
                 QStringLiteral("Missing Sound File"),
                 QStringLiteral("Could not find the associated sound file. Please edit the Cue."));
-        Log(QStringLiteral("Dir=") + QDir::currentPath());
+        LogIfEnabled(QStringLiteral("Dir=") + QDir::currentPath());
         panel.PlayCaption = QStringLiteral("&Play");
         panel.PlayEnabled = false;
         panel.Changed();

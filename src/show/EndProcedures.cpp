@@ -253,7 +253,7 @@ void EndProcedures::EndPlaylist(audio::DWORD channel) {
             QStringLiteral("Sound File problem"),
             QStringLiteral("Can't play the file! Please check your playlist.\n\rFile name: ") +
                 list.PlaylistEntry);
-        Log(QStringLiteral("Channel error: ") + QString::number(audio::ErrorGetCode()));
+        LogIfEnabled(QStringLiteral("Channel error: ") + QString::number(audio::ErrorGetCode()));
         rt.CueRunning[ri] = false;
         return;
     }
@@ -282,7 +282,7 @@ void EndProcedures::EndPlaylist(audio::DWORD channel) {
             QStringLiteral("Sound File Play problem"),
             QStringLiteral("Can't play the file! Please check your playlist.\n\rFile name: ") +
                 list.PlaylistEntry);
-        Log(QStringLiteral("Play error: ") + QString::number(audio::ErrorGetCode()));
+        LogIfEnabled(QStringLiteral("Play error: ") + QString::number(audio::ErrorGetCode()));
         rt.CueRunning[ri] = false;
     }
 }

@@ -21,7 +21,7 @@ constexpr double kCrossFadeStretch = 120.0;  // ms per tenth: the outgoing cue f
 }
 
 void GoOperation::btnPlayClick() {
-    Log(QStringLiteral("Play click"));
+    LogIfEnabled(QStringLiteral("Play click"));
     GoWhenReady(QStringLiteral("button"), true);
     if (show_.Hooks().focusList) show_.Hooks().focusList();
 }
@@ -163,7 +163,7 @@ void GoOperation::SoundCue(int row) {
     }
 
     if (audio::ChannelPlay(rt.CueMixer[i], 1)) {
-        Log(QStringLiteral("Playing"));
+        LogIfEnabled(QStringLiteral("Playing"));
         show_.RunTimerT.SetEnabled(true);
         show_.ColourRow(row, ShowColour::Running);
         rt.CueRunning[i] = true;
@@ -171,7 +171,7 @@ void GoOperation::SoundCue(int row) {
         return;
     }
     const int code = audio::ErrorGetCode();
-    Log(QStringLiteral("Play error: ") + QString::number(code));
+    LogIfEnabled(QStringLiteral("Play error: ") + QString::number(code));
     if (rt.CueSync[i] && ch) audio::ChannelRemoveSync(ch, rt.CueSync[i]);
     rt.CueSync[i] = 0;
     rt.CueRunning[i] = false;

@@ -180,10 +180,10 @@ void RunTimer::AdvAtend(bool Master) {
     const QString adv = show_.Sel(CueCol::AutoAdvance);
     if (Master && adv == QLatin1String("1") &&
         (show_.Sel(CueCol::File) == s.LastVideoStartText || row == s.MainVideoPrevRow)) {
-        Log(QStringLiteral("Bumprow Master"));
+        LogIfEnabled(QStringLiteral("Bumprow Master"));
         BumpRow(true);
     } else if (!Master && adv == QLatin1String("7") && row == s.SecondVideoPrevRow) {
-        Log(QStringLiteral("Bumprow Slave"));
+        LogIfEnabled(QStringLiteral("Bumprow Slave"));
         BumpRow(true);
     }
 }

@@ -137,7 +137,9 @@ std::int64_t FfmpegDecoder::ScanLength() {
         if (st->duration == AV_NOPTS_VALUE || st->duration <= 0) return -1;
         return av_rescale_q(st->duration, st->time_base, AVRational{1, options_.outRate});
     };
-    if (IsPcm(st->codecpar->codec_id) && fromDuration() > 0) return fromDuration();
+    // PCM lengths follow from the data size, and a FLAC header counts its samples exactly: no scan.
+    const bool exactHeader = IsPcm(st->codecpar->codec_id) || st->codecpar->codec_id == AV_CODEC_ID_FLAC;
+    if (exactHeader && fromDuration() > 0) return fromDuration();
     // Sum the packet durations of a second demuxer over the same file: exact for the container's framing,
     // nothing decoded, and the playing demuxer stays at the start (some formats cannot seek back reliably,
     // damaged ones least of all).
