@@ -28,7 +28,7 @@ sleep 1
 for scheme in 0:light 1:dark 2:black; do
   value=${scheme%%:*}
   name=${scheme#*:}
-  printf '[Settings]\nDarkColor=%s\nTop=0\nLeft=0\nWidth=1200\nHeight=760\n' "$value" > "$work/program/norvane.ini"
+  printf '[Settings]\nDevice=0\nDarkColor=%s\nTop=0\nLeft=0\nWidth=1200\nHeight=760\n' "$value" > "$work/program/norvane.ini"
   DISPLAY=$display XDG_RUNTIME_DIR="$work/run" "$work/program/norvane" "$work/show/demo.cue" >/dev/null 2>&1 &
   app=$!
   sleep 3
