@@ -14,6 +14,8 @@
 #include <ostream>
 #include <vector>
 
+#include "TestEventLoop.h"
+
 // Readable failures for texts.
 inline void PrintTo(const QString& text, std::ostream* os) {
     *os << '"' << text.toStdString() << '"';
@@ -28,32 +30,10 @@ namespace nv::test {
 // dispatcher) until after they are gone.
 class LinkTest : public ::testing::Test {
   protected:
-    LinkTest() {
-        if (!QCoreApplication::instance()) app_ = std::make_unique<QCoreApplication>(argc_, argv_);
-    }
-    ~LinkTest() override {
-        // Sockets deleted later by the code under test go before the application does.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        app_.reset();
-    }
-
-    // Runs events until `done` is true or `timeoutMs` has passed; returns `done()`.
     static bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < timeoutMs) {
-            QEventLoop loop;
-            QTimer::singleShot(5, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-            loop.exec();
-        }
-        return done();
+        return test::PumpUntil(done, timeoutMs);
     }
-
-    static void PumpFor(int ms) {
-        QEventLoop loop;
-        QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
+    static void PumpFor(int ms) { test::PumpFor(ms); }
 
     // A port nobody uses right now (bound and released at once).
     static quint16 FreeUdpPort() {
@@ -68,10 +48,8 @@ class LinkTest : public ::testing::Test {
     }
 
   private:
-    inline static int argc_ = 1;
-    inline static char name_[] = "nv_remote_link_tests";
-    inline static char* argv_[] = {name_, nullptr};
-    std::unique_ptr<QCoreApplication> app_;
+    // Declared first: made before the fixture's members, gone after them.
+    TestApplication app_;
 };
 
 // A UDP socket on 127.0.0.1 that keeps every datagram it receives.
