@@ -27,6 +27,7 @@
 #include "PulseServer.h"
 #include "SinkRecorder.h"
 #include "TempDir.h"
+#include "TestShowFiles.h"
 #include "ToneLevels.h"
 #include "audio/engine/Audio.h"
 #include "audio/engine/Engine.h"
@@ -52,49 +53,14 @@ constexpr Tone kC{"c.wav", 880, 4.0};
 constexpr Tone kD{"d.wav", 1100, 1.0};
 
 void WriteSine(const QString& path, const Tone& tone) {
-    const auto frames = static_cast<std::uint32_t>(tone.seconds * kRate);
-    const std::uint32_t dataBytes = frames * 4;
-    std::ofstream f(path.toStdString(), std::ios::binary);
-    auto put16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    auto put32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    f.write("RIFF", 4);
-    put32(36 + dataBytes);
-    f.write("WAVEfmt ", 8);
-    put32(16);
-    put16(1);
-    put16(2);
-    put32(kRate);
-    put32(kRate * 4);
-    put16(4);
-    put16(16);
-    f.write("data", 4);
-    put32(dataBytes);
     // Quiet enough that three tones at once never clip.
-    for (std::uint32_t i = 0; i < frames; ++i) {
-        const auto v = static_cast<std::int16_t>(
-            std::lround(0.3 * 32767 * std::sin(2 * std::numbers::pi * tone.hz * i / kRate)));
-        put16(static_cast<std::uint16_t>(v));
-        put16(static_cast<std::uint16_t>(v));
-    }
+    test::WriteSine(path, tone.seconds, tone.hz, 0.3);
 }
 
 CueRecord SoundCue(const char* name, const QString& file, const QString& device) {
-    CueRecord r;
-    r.name = QString::fromLatin1(name);
-    r.file = file;
-    r.kind = QStringLiteral("2");
-    r.action = QStringLiteral("0");
-    r.loopMode = QStringLiteral("0");
-    r.autoAdvance = QStringLiteral("0");
+    CueRecord r = test::SoundCue(name, file);
     r.autoPlay = QStringLiteral("1");
     r.device = device;
-    r.stereo = QStringLiteral("1");
-    r.crossFade = QStringLiteral("0");
-    r.startLeft = r.startRight = r.endLeft = r.endRight = 100;
-    r.reverb1 = -96;
-    r.reverb2 = 1000;
-    r.stopTime = -1;
-    r.timeLineCue = -1;
     return r;
 }
 

@@ -7,13 +7,13 @@
 #include <QString>
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "CueBytes.h"
 #include "ScriptedOperator.h"
 #include "TempDir.h"
+#include "TestShowFiles.h"
 #include "audio/CueChannels.h"
 #include "audio/OutputDevices.h"
 #include "audio/engine/Audio.h"
@@ -21,73 +21,19 @@
 #include "cuelist/CueList.h"
 #include "cuelist/CueRecord.h"
 #include "cuelist/Settings.h"
+#include "show/ControlCues.h"
 #include "show/CueDispatch.h"
+#include "show/EndProcedures.h"
+#include "show/Fades.h"
 #include "show/GoOperation.h"
+#include "show/KeyControl.h"
 #include "show/LevelFaders.h"
+#include "show/RunTimer.h"
 #include "show/ShowControl.h"
 #include "show/Transport.h"
-#include "show/Fades.h"
-#include "show/RunTimer.h"
-#include "show/KeyControl.h"
-#include "show/ControlCues.h"
-#include "show/EndProcedures.h"
 #include "support/Fader.h"
 
 namespace nv::test {
-
-inline void WriteTone(const QString& path, double seconds, std::int16_t value, int channels = 2) {
-    constexpr std::uint32_t kRate = 44100;
-    const auto frames = static_cast<std::uint32_t>(seconds * kRate);
-    const std::uint32_t dataBytes = frames * channels * 2;
-    std::ofstream f(path.toStdString(), std::ios::binary);
-    auto put16 = [&](std::uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
-    auto put32 = [&](std::uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
-    f.write("RIFF", 4);
-    put32(36 + dataBytes);
-    f.write("WAVEfmt ", 8);
-    put32(16);
-    put16(1);
-    put16(static_cast<std::uint16_t>(channels));
-    put32(kRate);
-    put32(kRate * channels * 2);
-    put16(static_cast<std::uint16_t>(channels * 2));
-    put16(16);
-    f.write("data", 4);
-    put32(dataBytes);
-    std::vector<std::int16_t> samples(static_cast<std::size_t>(frames) * channels, value);
-    f.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(samples.size() * 2));
-}
-
-// A sound cue at full level with no effects, playing `file` from start to end.
-inline CueRecord SoundCue(const char* name, const char* file) {
-    CueRecord r;
-    r.name = QString::fromLatin1(name);
-    r.file = QString::fromLatin1(file);
-    r.kind = QStringLiteral("2");
-    r.action = QStringLiteral("0");
-    r.loopMode = QStringLiteral("0");
-    r.autoAdvance = QStringLiteral("0");
-    r.autoPlay = QStringLiteral("0");
-    r.device = QStringLiteral("1");
-    r.stereo = QStringLiteral("1");
-    r.crossFade = QStringLiteral("0");
-    r.startLeft = r.startRight = r.endLeft = r.endRight = 100;
-    r.reverb1 = -96;
-    r.reverb2 = 1000;
-    r.speed = 0;
-    r.stopTime = -1;
-    r.timeLineCue = -1;
-    return r;
-}
-
-// A control cue on line `target` with `action`.
-inline CueRecord ControlCue(const char* name, int target, int action, int mixTime = 0) {
-    CueRecord r = SoundCue(name, "");
-    r.file = QString::number(target);
-    r.action = QString::number(action);
-    r.mixTime = mixTime;
-    return r;
-}
 
 class ShowFixture {
   public:
