@@ -94,7 +94,9 @@ BOOL Free() {
         again = false;
         for (DWORD h : e.Handles().All()) {
             auto* ch = e.Handles().FindAs<Channel>(h, Kind::Stream);
-            if (ch && ch->device == d && !ch->owner) {
+            // A tree whose release is already queued (a playing auto-free stream that the stop let
+            // go of) is freed by that event; freeing it here too would free it twice.
+            if (ch && ch->device == d && !ch->owner && !ch->releaseQueued) {
                 e.FreeTree(ch);
                 again = true;
             }

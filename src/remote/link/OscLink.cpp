@@ -53,6 +53,8 @@ bool OscLink::ApplySettings(const OscLinkSettings& settings) {
 
 void OscLink::Stop() {
     receiver_.close();
+    queue_.clear();
+    queuedBytes_ = 0;
     indicator_.Hide();
 }
 
@@ -65,22 +67,44 @@ quint16 OscLink::ListenPort() const {
 }
 
 void OscLink::ReadPending() {
-    // A datagram arriving while the command chain waits is taken by the loop below once the chain
-    // returns; handling it here would run two datagrams' commands interleaved.
-    if (reading_) return;
-    reading_ = true;
-    const std::shared_ptr<bool> alive = alive_;
-    int handled = 0;
+    // Read everything now: a datagram left in the socket while the chain runs a nested loop would
+    // leave the socket's read notification switched off.
     while (receiver_.hasPendingDatagrams()) {
-        if (handled++ == kDatagramBatch) {
-            QTimer::singleShot(0, &receiver_, [this] { ReadPending(); });
-            break;
+        QNetworkDatagram datagram = receiver_.receiveDatagram(kMaxDatagramBytes);
+        const qint64 size = datagram.data().size();
+        if (queuedBytes_ + size > kMaxQueuedBytes) {
+            ++dropped_;
+            continue;
         }
-        const QNetworkDatagram datagram = receiver_.receiveDatagram(kMaxDatagramBytes);
+        queuedBytes_ += size;
+        queue_.push_back(std::move(datagram));
+    }
+    ScheduleHandling();
+}
+
+void OscLink::ScheduleHandling() {
+    if (queue_.empty() || handling_ || handlingScheduled_) return;
+    handlingScheduled_ = true;
+    QTimer::singleShot(0, &receiver_, [this] { HandleQueued(); });
+}
+
+void OscLink::HandleQueued() {
+    handlingScheduled_ = false;
+    // A datagram arriving while the command chain waits is taken by the loop below once the chain
+    // returns; handling it inside would run two datagrams' commands interleaved.
+    if (handling_) return;
+    handling_ = true;
+    const std::shared_ptr<bool> alive = alive_;
+    for (int handled = 0; !queue_.empty(); ++handled) {
+        if (handled == kDatagramBatch) break;
+        const QNetworkDatagram datagram = std::move(queue_.front());
+        queue_.pop_front();
+        queuedBytes_ -= datagram.data().size();
         HandleDatagram(datagram);
         if (!*alive) return;
     }
-    reading_ = false;
+    handling_ = false;
+    ScheduleHandling();
 }
 
 void OscLink::HandleDatagram(const QNetworkDatagram& datagram) {

@@ -4,11 +4,13 @@
 //
 // Receiving: each datagram shows the indicator, becomes the reply peer, and its texts
 // (OscInputTexts) go one by one to the command chain given to the constructor. The chain may run
-// nested event loops (it waits for commands to finish); datagrams arriving meanwhile wait in the
-// socket and are handled afterwards, one at a time, and a burst is taken in batches so that other
-// events are served between them. A datagram is read into at most kMaxDatagramBytes, so the memory
-// a flood can take is bounded by the socket's own buffer. Undecodable datagrams are dropped
-// without a word to the operator.
+// nested event loops (it waits for commands to finish). The socket is always read at once into a
+// queue, so its read notification never stays switched off; the queue is handled afterwards, one
+// datagram at a time and never inside the socket's own signal, and a burst is taken in batches so
+// that other events are served between them. A datagram is read into at most kMaxDatagramBytes and
+// the queue holds at most kMaxQueuedBytes; beyond that datagrams are dropped (and counted), as the
+// kernel drops them when its buffer is full. Undecodable datagrams are dropped without a word to
+// the operator.
 //
 // Sending: every send connects a fresh UDP socket to the destination (a host name is looked up
 // while events keep running) and writes one datagram; a destination that cannot be connected gets
@@ -18,8 +20,10 @@
 // from inside the command chain: the receive loop notices and stops.
 #include <QByteArray>
 #include <QHostAddress>
+#include <QNetworkDatagram>
 #include <QString>
 #include <QUdpSocket>
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -38,6 +42,8 @@ class OscLink : public CommandReplies {
     static constexpr qint64 kMaxDatagramBytes = 64 * 1024;
     // Datagrams handled before the receiver lets other events run.
     static constexpr int kDatagramBatch = 32;
+    // Received datagrams waiting for the command chain.
+    static constexpr qint64 kMaxQueuedBytes = 4 * 1024 * 1024;
     // How long a host name lookup for a send may take.
     static constexpr int kLookupTimeoutMs = 5000;
 
@@ -83,6 +89,8 @@ class OscLink : public CommandReplies {
 
     // The sender of the most recent datagram, if any datagram has arrived.
     bool HasReplyPeer() const { return hasReplyPeer_; }
+    // Datagrams dropped because the queue of received ones was full.
+    quint64 DroppedDatagrams() const { return dropped_; }
     QHostAddress ReplyPeerAddress() const { return replyPeer_; }
     quint16 ReplyPeerPort() const { return replyPeerPort_; }
 
@@ -93,6 +101,8 @@ class OscLink : public CommandReplies {
 
   private:
     void ReadPending();
+    void HandleQueued();
+    void ScheduleHandling();
     void HandleDatagram(const QNetworkDatagram& datagram);
     // Sends one datagram through a socket connected to host:port. `connectFailed` tells the caller
     // that the destination could not be connected (nothing was written).
@@ -112,7 +122,11 @@ class OscLink : public CommandReplies {
     QHostAddress replyPeer_;
     quint16 replyPeerPort_ = 0;
     bool hasReplyPeer_ = false;
-    bool reading_ = false;
+    std::deque<QNetworkDatagram> queue_;
+    qint64 queuedBytes_ = 0;
+    quint64 dropped_ = 0;
+    bool handling_ = false;
+    bool handlingScheduled_ = false;
     // Cleared by the destructor; code that ran nested event loops checks it before going on.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
