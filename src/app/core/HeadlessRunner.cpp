@@ -7,6 +7,7 @@
 
 #include "app/core/HeadlessOperator.h"
 #include "app/core/MainShow.h"
+#include "app/core/OperatorLines.h"
 #include "app/core/SignalCloser.h"
 #include "remote/commands/CommandProcessor.h"
 #include "remote/commands/StdinCommands.h"
@@ -43,14 +44,17 @@ int RunHeadless(GuardedApplication<QCoreApplication>& app, const QString& progra
         app.onException = nullptr;
         return 1;
     }
-    // Every line on standard input is a text command, so a terminal or a script runs the show.
+    // Every line on standard input is a text command (or an operator's key or click), so a terminal
+    // or a script runs the show.
+    std::unique_ptr<OperatorLines> lines;
     std::unique_ptr<StdinCommands> input;
     QTimer::singleShot(0, [&] {
         show.DeferredStartup();
         show.FormActivate();
-        input = std::make_unique<StdinCommands>([&show](const QString& line) {
+        lines = std::make_unique<OperatorLines>(show.Show().Keys(), [&show](const QString& line) {
             if (CommandProcessor* commands = show.Remote().Commands()) commands->ProcessMsg(line);
         });
+        input = std::make_unique<StdinCommands>([&lines](const QString& line) { lines->Line(line); });
         std::fprintf(stderr, "norvane: running without a window; press Ctrl+C to close.\n");
     });
     const int status = QCoreApplication::exec();

@@ -108,6 +108,27 @@ TEST_P(PlaySync, StopOnTheSenderStopsTheReceiversSelectedCue) {
     EXPECT_EQ(receiver.StopAllAndTerminate(), 0);
 }
 
+TEST_P(PlaySync, OperatorClicksAndPlayKeyOnTheSenderAreMirrored) {
+    QString why;
+    ASSERT_TRUE(sender.Start(Show(sender), &why)) << why.toStdString();
+    ASSERT_TRUE(receiver.Start(Show(receiver), &why)) << why.toStdString();
+    if (!GetParam().udp) {
+        ASSERT_TRUE(receiver.WaitForLog("Sync Connect", 10000)) << receiver.LogText().toStdString();
+        ASSERT_TRUE(sender.WaitForLog("Connect ", 10000)) << sender.LogText().toStdString();
+    }
+    // The operator clicks line 3 and presses P (a Play key) on the main machine.
+    sender.Command("click 3");
+    ASSERT_TRUE(receiver.WaitForLog("Process: goto 3", 10000))
+        << "sender:\n"
+        << sender.LogText().toStdString() << "\nreceiver:\n"
+        << receiver.LogText().toStdString();
+    sender.Command("key p");  // P plays whichever key is the Play key
+    ASSERT_TRUE(sender.WaitForLog("Playing 3 Action", 10000)) << sender.LogText().toStdString();
+    ASSERT_TRUE(receiver.WaitForLog("Playing 3 Action", 10000)) << receiver.LogText().toStdString();
+    EXPECT_EQ(sender.StopAllAndTerminate(), 0);
+    EXPECT_EQ(receiver.StopAllAndTerminate(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Transports, PlaySync,
                          ::testing::Values(Transport{"Udp", true}, Transport{"Tcp", false}),
                          [](const auto& info) { return std::string(info.param.name); });

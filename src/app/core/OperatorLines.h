@@ -1,0 +1,32 @@
+#pragma once
+// Lines on the headless program's standard input. Most are text commands, as from any remote
+// input; two forms stand for the operator at the (absent) window, so that a headless main machine
+// can drive a second one by play-button sync as its operator would:
+//   "key NAME"   a key press and release (space, enter, p, esc, t, s, a, e, f, d, r, up, down, end,
+//                f1..f12, k, l)
+//   "click LINE" a click on a cue line
+//
+// Threads: main thread only.
+#include <QString>
+#include <functional>
+
+namespace nv {
+
+class KeyControl;
+
+class OperatorLines {
+  public:
+    OperatorLines(KeyControl& keys, std::function<void(const QString&)> processMsg)
+        : keys_(keys), processMsg_(std::move(processMsg)) {}
+
+    void Line(const QString& line);
+
+    // The Qt key of a name, or 0.
+    static int KeyOf(const QString& name);
+
+  private:
+    KeyControl& keys_;
+    std::function<void(const QString&)> processMsg_;
+};
+
+}  // namespace nv
