@@ -56,9 +56,9 @@ inline void WriteSine(const QString& path, double seconds, double hz, double amp
 }
 
 // A sound cue at full level with no effects, playing `file` from start to end on device 1.
-inline CueRecord SoundCue(const char* name, const QString& file) {
+inline CueRecord SoundCue(const QString& name, const QString& file) {
     CueRecord r;
-    r.name = QString::fromLatin1(name);
+    r.name = name;
     r.file = file;
     r.kind = QStringLiteral("2");
     r.action = QStringLiteral("0");
@@ -77,7 +77,7 @@ inline CueRecord SoundCue(const char* name, const QString& file) {
 }
 
 // A control cue on line `target` with `action`.
-inline CueRecord ControlCue(const char* name, int target, int action, int mixTime = 0) {
+inline CueRecord ControlCue(const QString& name, int target, int action, int mixTime = 0) {
     CueRecord r = SoundCue(name, QString());
     r.file = QString::number(target);
     r.action = QString::number(action);

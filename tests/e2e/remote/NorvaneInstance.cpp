@@ -168,26 +168,6 @@ int NorvaneInstance::StopAllAndTerminate() {
     return Terminate();
 }
 
-CueRecord SoundCue(const QString& name, const QString& file) {
-    CueRecord r;
-    r.name = name;
-    r.file = file;
-    r.kind = QStringLiteral("2");
-    r.action = QStringLiteral("0");
-    r.loopMode = QStringLiteral("0");
-    r.autoAdvance = QStringLiteral("0");
-    r.autoPlay = QStringLiteral("0");
-    r.device = QStringLiteral("1");
-    r.stereo = QStringLiteral("1");
-    r.crossFade = QStringLiteral("0");
-    r.startLeft = r.startRight = r.endLeft = r.endRight = 100;
-    r.reverb1 = -96;
-    r.reverb2 = 1000;
-    r.stopTime = -1;
-    r.timeLineCue = -1;
-    return r;
-}
-
 CueRecord OscCue(const QString& name, const QString& text) {
     CueRecord r = SoundCue(name, text);
     r.kind = QStringLiteral("9");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TempDir.h"
+#include "TestShowFiles.h"
 #include "cuelist/CueRecord.h"
 
 namespace nv::test {
@@ -61,8 +62,6 @@ class NorvaneInstance {
     QByteArray err_;
 };
 
-// A sound cue at full level on the first output device playing `file` from start to end.
-CueRecord SoundCue(const QString& name, const QString& file);
 // An OSC command cue: `text` is "address argument".
 CueRecord OscCue(const QString& name, const QString& text);
 

@@ -56,6 +56,16 @@ class PlaySync : public ::testing::TestWithParam<Transport> {
             receiver.Set("SyncPort", syncPort);
         }
     }
+    // Both programs on the same show, linked (over TCP: connected).
+    void StartBoth() {
+        QString why;
+        ASSERT_TRUE(sender.Start(Show(sender), &why)) << why.toStdString();
+        ASSERT_TRUE(receiver.Start(Show(receiver), &why)) << why.toStdString();
+        if (!GetParam().udp) {
+            ASSERT_TRUE(receiver.WaitForLog("Sync Connect", 10000)) << receiver.LogText().toStdString();
+            ASSERT_TRUE(sender.WaitForLog("Connect ", 10000)) << sender.LogText().toStdString();
+        }
+    }
     // The text a receiver logs for each incoming sync text.
     QString Incoming(const QString& text) const {
         return GetParam().udp ? "OSC msg in: " + text : "Sync In " + text;
@@ -66,13 +76,8 @@ class PlaySync : public ::testing::TestWithParam<Transport> {
 };
 
 TEST_P(PlaySync, StopOnTheSenderStopsTheReceiversSelectedCue) {
-    QString why;
-    ASSERT_TRUE(sender.Start(Show(sender), &why)) << why.toStdString();
-    ASSERT_TRUE(receiver.Start(Show(receiver), &why)) << why.toStdString();
-    if (!GetParam().udp) {
-        ASSERT_TRUE(receiver.WaitForLog("Sync Connect", 10000)) << receiver.LogText().toStdString();
-        ASSERT_TRUE(sender.WaitForLog("Connect ", 10000)) << sender.LogText().toStdString();
-    }
+    StartBoth();
+    if (HasFatalFailure()) return;
     receiver.Command("play 2");
     ASSERT_TRUE(receiver.WaitForLog("Playing 2 Action", 10000)) << receiver.LogText().toStdString();
 
@@ -109,13 +114,8 @@ TEST_P(PlaySync, StopOnTheSenderStopsTheReceiversSelectedCue) {
 }
 
 TEST_P(PlaySync, OperatorClicksAndPlayKeyOnTheSenderAreMirrored) {
-    QString why;
-    ASSERT_TRUE(sender.Start(Show(sender), &why)) << why.toStdString();
-    ASSERT_TRUE(receiver.Start(Show(receiver), &why)) << why.toStdString();
-    if (!GetParam().udp) {
-        ASSERT_TRUE(receiver.WaitForLog("Sync Connect", 10000)) << receiver.LogText().toStdString();
-        ASSERT_TRUE(sender.WaitForLog("Connect ", 10000)) << sender.LogText().toStdString();
-    }
+    StartBoth();
+    if (HasFatalFailure()) return;
     // The operator clicks line 3 and presses P (a Play key) on the main machine.
     sender.Command("click 3");
     ASSERT_TRUE(receiver.WaitForLog("Process: goto 3", 10000))
