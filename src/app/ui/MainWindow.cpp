@@ -603,7 +603,7 @@ bool TNVForm1::eventFilter(QObject* watched, QEvent* event) {
     // The window sees every key before its widgets do, as long as it is the active window and no
     // dialog of its own is open.
     if ((event->type() != QEvent::KeyPress && event->type() != QEvent::KeyRelease) || !isActiveWindow() ||
-        QApplication::activeModalWidget())
+        QApplication::activeModalWidget() || QApplication::activePopupWidget())
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
     // Each key arrives once per widget it passes through; the window acts on the first.

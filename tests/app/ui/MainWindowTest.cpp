@@ -88,3 +88,33 @@ TEST_F(MainWindowTest, ShowsTheShowAndFollowsTheOperator) {
 }
 
 }  // namespace
+
+namespace nv {
+namespace {
+
+TEST_F(MainWindowTest, TransportButtonsReachTheShow) {
+    WidgetOperator op;
+    StyleManager styles;
+    MainShow mainShow(op, ProgramPaths::ForProgram(dir.file("program/norvane")));
+    TNVForm1 window(mainShow, op, styles, nullptr);
+    test::UseFreeOscPort(dir.file("program/norvane.ini"));
+    mainShow.FormCreate({show});
+    window.ApplySettings();
+    window.show();
+    mainShow.DeferredStartup();
+    mainShow.FormActivate();
+
+    // Line 1 is a delay cue: Play starts its countdown, Stop All ends it.
+    ASSERT_TRUE(window.PlayButton()->isEnabled());
+    window.PlayButton()->click();
+    EXPECT_TRUE(mainShow.Cues().Runtime().CueRunning[0]);
+    auto* stopAll = window.findChild<QPushButton*>(QStringLiteral("btnStopall"));
+    ASSERT_NE(stopAll, nullptr);
+    stopAll->click();
+    EXPECT_FALSE(mainShow.Cues().Runtime().CueRunning[0]);
+    EXPECT_EQ(window.PlayButton()->text(), "&Play\n#1");
+    window.close();
+}
+
+}  // namespace
+}  // namespace nv
