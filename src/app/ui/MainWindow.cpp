@@ -129,6 +129,8 @@ TNVForm1::TNVForm1(MainShow& show, WidgetOperator& op, StyleManager& styles, Sys
     show_.Show().Panel().onChanged = [this] { PanelChanged(); };
     show_.Show().Hooks().focusList = [this] { cuelist_->setFocus(); };
     show_.Show().Hooks().sendBehind = [this] { lower(); };
+    // One application-wide filter: every key (the window previews them all) and the mouse on the
+    // clock, the Pause button and the level faders, each seen once.
     qApp->installEventFilter(this);
     op_.onCueListEnabled = [this](bool enabled) { cueListBox_->setEnabled(enabled); };
 
@@ -178,7 +180,6 @@ void TNVForm1::BuildControls() {
     clockFont.setBold(true);
     clock_->setFont(clockFont);
     clock_->setAutoFillBackground(true);
-    clock_->installEventFilter(this);
     side->addWidget(clock_);
     auto* flags = new QHBoxLayout;
     oscFlag_ = new QLabel(QStringLiteral("OSC"), central);
@@ -235,7 +236,6 @@ void TNVForm1::BuildControls() {
     btnPause_ = transportButtons_[0];
     btnQfade_ = transportButtons_[4];
     btnPause_->setToolTip(tr("L pause sound, R pause fade"));
-    btnPause_->installEventFilter(this);
     side->addLayout(transport);
     connect(btnPlay_, &QPushButton::clicked, this, [&sc] { sc.Go().btnPlayClick(); });
     btnPlay_->setFocusPolicy(Qt::NoFocus);
@@ -250,6 +250,7 @@ void TNVForm1::BuildControls() {
     mvol_->setObjectName(QStringLiteral("MVol"));
     BindFader(rxSlider1_, show_.RxSlider1);
     BindFader(rxSlider2_, show_.RxSlider2);
+    mvol_->setToolTip(tr("Windows Volume"));
     BindFader(mvol_, show_.MVol);
     linked_ = new QCheckBox(tr("Linked"), levels);
     connect(linked_, &QCheckBox::toggled, this, [this](bool on) {
@@ -592,6 +593,15 @@ bool TNVForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == clock_ && event->type() == QEvent::MouseButtonPress) {
         ShowClockMenu();
         return true;
+    }
+    // A right-button release on a level fader saves the live levels into the cue.
+    if ((watched == rxSlider1_ || watched == rxSlider2_) && event->type() == QEvent::MouseButtonRelease) {
+        const Qt::MouseButton button = static_cast<QMouseEvent*>(event)->button();
+        if (watched == rxSlider1_)
+            show_.Levels().RxSlider1MouseUp(button);
+        else
+            show_.Levels().RxSlider2MouseUp(button);
+        return false;
     }
     if (watched == btnPause_) {
         if (event->type() == QEvent::MouseButtonPress)

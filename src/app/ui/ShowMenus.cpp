@@ -8,6 +8,7 @@
 #include "cuelist/StatusPicture.h"
 #include "remote/link/PlayButtonSync.h"
 #include "show/KeyControl.h"
+#include "show/LevelFaders.h"
 
 namespace nv {
 
@@ -17,6 +18,7 @@ ShowMenus::ShowMenus(MainShow& show, QMenu* options, QWidget* parent) : QObject(
     AddPlayKey(options);
     AddSync(options);
     AddStreamDeck(options);
+    AddLevels(options);
     reminder_ = options->addAction(tr("Action Cue reminder"));
     reminder_->setObjectName(QStringLiteral("menAction"));
     reminder_->setCheckable(true);
@@ -109,6 +111,44 @@ void ShowMenus::AddStreamDeck(QMenu* options) {
     }
 }
 
+void ShowMenus::AddLevels(QMenu* options) {
+    QMenu* curve = options->addMenu(tr("Set Volume Curve"));
+    curve_ = new QActionGroup(this);
+    const char* const captions[] = {"Linear", "Logarithmic", "Extended Fade"};
+    const char* const names[] = {"Linear", "Logarithmic1", "ExtFade1"};
+    for (int i = 0; i < 3; ++i) {
+        QAction* a = curve->addAction(tr(captions[i]));
+        a->setObjectName(QString::fromLatin1(names[i]));
+        a->setCheckable(true);
+        a->setData(i);
+        curve_->addAction(a);
+        connect(a, &QAction::triggered, this, [this, i] {
+            LevelFaders& levels = show_.Levels();
+            if (i == 0) levels.LinearClick();
+            if (i == 1) levels.Logarithmic1Click();
+            if (i == 2) levels.ExtFade1Click();
+            show_.Options().volumeCurve = i;
+            Refresh();
+        });
+    }
+    // The mode takes effect at the next start; the menu only records the choice.
+    QMenu* master = options->addMenu(tr("Master Volume"));
+    master_ = new QActionGroup(this);
+    const char* const modes[] = {"From Cue File", "From Program Start"};
+    const char* const modeNames[] = {"FromCuefile", "FromProgramStart"};
+    for (int i = 0; i < 2; ++i) {
+        QAction* a = master->addAction(tr(modes[i]));
+        a->setObjectName(QString::fromLatin1(modeNames[i]));
+        a->setCheckable(true);
+        a->setData(i == 1);
+        master_->addAction(a);
+        connect(a, &QAction::triggered, this, [this, i] {
+            show_.Options().setMVol = i == 1;
+            Refresh();
+        });
+    }
+}
+
 void ShowMenus::Refresh() {
     const MainSettings& o = show_.Options();
     for (QAction* a : runModes_->actions())
@@ -129,6 +169,10 @@ void ShowMenus::Refresh() {
     streamDeckMenu_->menuAction()->setCheckable(true);
     streamDeckMenu_->menuAction()->setChecked(o.streamDeck != 0);
     reminder_->setChecked(o.reminder);
+    for (QAction* a : curve_->actions())
+        a->setChecked(a->data().toInt() == static_cast<int>(show_.Levels().VolumeCurve()));
+    for (QAction* a : master_->actions())
+        a->setChecked(a->data().toBool() == o.setMVol);
 }
 
 }  // namespace nv

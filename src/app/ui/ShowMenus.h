@@ -27,6 +27,7 @@ class ShowMenus : public QObject {
     void AddPlayKey(QMenu* options);
     void AddSync(QMenu* options);
     void AddStreamDeck(QMenu* options);
+    void AddLevels(QMenu* options);
 
     MainShow& show_;
     QActionGroup* runModes_ = nullptr;
@@ -39,6 +40,8 @@ class ShowMenus : public QObject {
     QMenu* streamDeckMenu_ = nullptr;
     QActionGroup* streamDeck_ = nullptr;
     QAction* reminder_ = nullptr;
+    QActionGroup* curve_ = nullptr;
+    QActionGroup* master_ = nullptr;
 };
 
 }  // namespace nv
