@@ -42,10 +42,16 @@ ToneSpan FindSpan(const std::vector<double>& levels, double windowSeconds, doubl
 }
 
 double FirstBelow(const std::vector<double>& levels, double windowSeconds, double after, double reference,
-                  double fraction) {
+                  double fraction, std::size_t holdWindows) {
+    const double limit = reference * fraction;
     for (std::size_t i = static_cast<std::size_t>(std::max(0.0, std::ceil(after / windowSeconds)));
-         i < levels.size(); ++i)
-        if (levels[i] <= reference * fraction) return static_cast<double>(i) * windowSeconds;
+         i < levels.size(); ++i) {
+        // A single short dip (the loaded machine missing a period) is no fall.
+        bool stays = true;
+        for (std::size_t k = i; k < std::min(levels.size(), i + holdWindows) && stays; ++k)
+            stays = levels[k] <= limit;
+        if (stays) return static_cast<double>(i) * windowSeconds;
+    }
     return -1;
 }
 

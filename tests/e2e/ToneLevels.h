@@ -2,6 +2,7 @@
 // How loud one frequency is over time in a recording: its amplitude in consecutive windows
 // (Goertzel), and the span in which it sounded. Tones whose frequencies are whole multiples of
 // 1 / window length do not leak into each other's measure while they hold steady.
+#include <cstddef>
 #include <vector>
 
 namespace nv::test {
@@ -20,9 +21,9 @@ struct ToneSpan {
 // below `floor` (the tone never sounded).
 ToneSpan FindSpan(const std::vector<double>& levels, double windowSeconds, double fraction, double floor);
 
-// Start (seconds) of the first window from `after` on whose level is at or below `fraction` of
-// `reference`; negative when the level never falls that far.
+// Start (seconds) of the first window from `after` on from which the level stays at or below
+// `fraction` of `reference` for `holdWindows` windows; negative when it never does.
 double FirstBelow(const std::vector<double>& levels, double windowSeconds, double after, double reference,
-                  double fraction);
+                  double fraction, std::size_t holdWindows = 3);
 
 }  // namespace nv::test
