@@ -198,6 +198,29 @@ void Print(const char* figure, const Stats& s, const char* peer, double peerValu
 
 // 1. Selecting a sound cue until Go only has to start it: ParseCue, the chain built by LoadBass, the
 // file opened and its first audio decoded.
+
+// The first time a file is selected its exact length is counted by reading it through; the engine
+// remembers it for later selections. Each cue here names its own copy, so every selection is a
+// first one (row 0 only takes the first selection after the load, which runs Stop All).
+std::vector<double> FirstSelections(const QString& dir, const QString& file, int runs) {
+    std::vector<nv::CueRecord> records{SoundCue(QStringLiteral("0-Load"), QStringLiteral("tone.flac"))};
+    for (int i = 1; i <= runs; ++i) {
+        const QString copy = QStringLiteral("first-%1-%2").arg(i).arg(file);
+        QFile::remove(dir + QLatin1Char('/') + copy);
+        QFile::copy(dir + QLatin1Char('/') + file, dir + QLatin1Char('/') + copy);
+        records.push_back(SoundCue(QStringLiteral("%1-First").arg(i), copy));
+    }
+    BenchShow s(dir, records);
+    std::vector<double> ms;
+    for (int row = 1; row <= runs; ++row) {
+        s.show->SelectRow(row);
+        const auto t0 = Clock::now();
+        s.show->Dispatch().ClickCueList();
+        ms.push_back(Ms(Clock::now() - t0));
+    }
+    return ms;
+}
+
 void Selection(const QString& dir) {
     BenchShow s(dir, {SoundCue(QStringLiteral("1-MP3"), QStringLiteral("tone.mp3")),
                       SoundCue(QStringLiteral("2-FLAC"), QStringLiteral("tone.flac"))});
@@ -252,6 +275,11 @@ void Selection(const QString& dir) {
             longMp3.push_back(Ms(Clock::now() - t0));
         }
     }
+    const Stats first = Summary(FirstSelections(dir, QStringLiteral("tone.mp3"), 10));
+    Print("select-sound-cue-mp3-first-time", first, "limit", 20);
+    Print("select-sound-cue-mp3-first-time-worst", {first.max, first.max}, "limit", 20);
+    const Stats firstLong = Summary(FirstSelections(dir, QStringLiteral("long.mp3"), 5));
+    Print("select-sound-cue-mp3-10-minutes-first-time", firstLong, "limit", 20);
     const Stats m = Summary(mp3), f = Summary(flac);
     Print("select-sound-cue-mp3", m, "limit", 20);
     Print("select-sound-cue-mp3-worst", {m.max, m.max}, "limit", 20);

@@ -144,5 +144,23 @@ TEST_F(FormatsTest, SeekInACompressedFileLandsOnTheRightTime) {
     }
 }
 
+TEST_F(FormatsTest, ExactLengthsAreRememberedUntilTheFileChanges) {
+    const auto lengthOf = [](const std::string& path) {
+        const HSTREAM s = StreamCreateFile(0, path.c_str(), 0, 0, STREAM_DECODE | SAMPLE_FLOAT | STREAM_PRESCAN);
+        EXPECT_NE(s, 0u);
+        const QWORD bytes = ChannelGetLength(s, POS_BYTE);
+        StreamFree(s);
+        return bytes;
+    };
+    const std::string path = Make("again.mp3", "", 2);
+    const QWORD first = lengthOf(path);
+    EXPECT_EQ(lengthOf(path), first);  // counted once, remembered
+    // The same name with other content (another length): counted anew, not taken from before.
+    Make("again.mp3", "", 1);
+    const QWORD second = lengthOf(path);
+    EXPECT_LT(second, first * 3 / 4);
+    EXPECT_GT(second, first / 4);
+}
+
 }  // namespace
 }  // namespace audio::test

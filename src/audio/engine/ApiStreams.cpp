@@ -84,6 +84,7 @@ HSTREAM CreateWithFfmpeg(BOOL mem, const void* file, DWORD flags, const Check& a
     o.outRate = d->Rate();
     o.mono = (flags & SAMPLE_MONO) != 0;
     o.prescan = (flags & STREAM_PRESCAN) != 0;
+    o.lengths = &e.Lengths();
     int error = ERROR_OK;
     auto decoder = FfmpegDecoder::Open(name, o, error);
     if (!decoder) return Fail(error);

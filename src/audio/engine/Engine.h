@@ -22,6 +22,7 @@
 #include "audio/engine/Device.h"
 #include "audio/engine/Event.h"
 #include "audio/engine/HandleTable.h"
+#include "audio/engine/LengthCache.h"
 
 namespace audio {
 
@@ -53,6 +54,7 @@ class Engine {
     std::recursive_mutex& CallLock() { return callLock_; }
     HandleTable& Handles() { return handles_; }
     DecoderPool& Pool() { return *pool_; }
+    LengthCache& Lengths() { return lengths_; }
 
     int DeviceCount() const { return static_cast<int>(devices_.size()); }  // including device 0
     Device* GetDevice(int number) const;
@@ -103,6 +105,7 @@ class Engine {
     std::recursive_mutex callLock_;
     HandleTable handles_;
     std::unique_ptr<DecoderPool> pool_;
+    LengthCache lengths_;
     std::vector<std::unique_ptr<Device>> devices_;
     int lastInit_ = -1;
     MainSinkImpl mainSink_{*this};

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "audio/engine/LengthCache.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -98,7 +100,10 @@ int FfmpegDecoder::OpenInternal(const std::string& name) {
     if (!SetupResampler()) return ERROR_FORMAT;
 
     if (options_.prescan && seekable_) {
-        lengthFrames_ = ScanLength();
+        const bool cacheable = options_.lengths && !options_.network;
+        const auto known = cacheable ? options_.lengths->Find(name_, options_.outRate) : std::nullopt;
+        lengthFrames_ = known ? *known : ScanLength();
+        if (cacheable && !known) options_.lengths->Store(name_, options_.outRate, lengthFrames_);
     } else if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
         lengthFrames_ = av_rescale_q(st->duration, st->time_base, AVRational{1, options_.outRate});
     } else if (format_->duration != AV_NOPTS_VALUE && format_->duration > 0) {

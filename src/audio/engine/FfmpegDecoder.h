@@ -16,14 +16,17 @@ struct AVFrame;
 
 namespace audio {
 
+class LengthCache;
+
 class FfmpegDecoder : public Decoder {
   public:
     struct Options {
         int outRate = 44100;
-        bool mono = false;     // down-mix to one channel (mean of all channels)
-        bool prescan = false;  // count the exact length by reading the whole file once
-        bool network = false;  // the name is a URL
-        int timeoutMs = 5000;  // network open/read timeout
+        bool mono = false;               // down-mix to one channel (mean of all channels)
+        bool prescan = false;            // count the exact length by reading the whole file once
+        bool network = false;            // the name is a URL
+        int timeoutMs = 5000;            // network open/read timeout
+        LengthCache* lengths = nullptr;  // lengths counted before (prescan of files only)
     };
 
     ~FfmpegDecoder() override;
