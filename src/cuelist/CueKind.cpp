@@ -36,6 +36,15 @@ std::uint32_t KindStripColor(const QString& kind, const QString& file) {
     return kKinds[0].strip;
 }
 
+bool IsVideoKind(const QString& kind) {
+    return kind == Kind::Video || kind == Kind::SecondaryVideo || kind == Kind::NetworkVideo;
+}
+
+bool IsCommandKind(const QString& kind) {
+    return kind == Kind::Dmx || kind == Kind::MidiOutput || kind == Kind::Lighting || kind == Kind::Osc ||
+           kind == Kind::Mixer;
+}
+
 QString NormalisedKind(const QString& storedKind) {
     const QString k = storedKind.trimmed();
     return (k == QLatin1String("0") || k == QLatin1String("1")) ? Kind::Sound : k;

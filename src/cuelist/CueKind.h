@@ -28,4 +28,9 @@ std::uint32_t KindStripColor(const QString& kind, const QString& file);
 // Stored kinds "0" and "1" are the sound kinds of older versions.
 QString NormalisedKind(const QString& storedKind);
 
+// Cues played by a video player: main, secondary and network.
+bool IsVideoKind(const QString& kind);
+// Cues whose file text is a command to send (DMX, MIDI, lighting, OSC, mixer).
+bool IsCommandKind(const QString& kind);
+
 }  // namespace nv

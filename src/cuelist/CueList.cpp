@@ -58,7 +58,6 @@ void CueList::ReadCues(const QString& mCueFile) {
     }
 
     file_.Close();
-    FirstSelectionStopsAll = true;
     op_.SetCueListEnabled(true);
     for (auto* o : observers_)
         o->CueFileOpening();

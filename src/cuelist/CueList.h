@@ -60,6 +60,7 @@ class CueList {
     void UpdateCaption();
 
     void AddObserver(CueLoadObserver* o) { observers_.push_back(o); }
+    void RemoveObserver(CueLoadObserver* o) { std::erase(observers_, o); }
     void SetRunMode(int mode) { config_.runMode = mode; }
     int RunMode() const { return config_.runMode; }
     void SetMasterFromProgramStart(bool b) { config_.masterFromProgramStart = b; }
@@ -86,8 +87,6 @@ class CueList {
     bool CueFileReady = false;
     bool StopMissingCheck = false;
     bool Reading = false;
-    // The first cue selection after a load stops all playback.
-    bool FirstSelectionStopsAll = false;
 
   private:
     enum class RowOutcome { Continue, StopLoading };

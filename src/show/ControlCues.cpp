@@ -41,7 +41,7 @@ void ControlCues::Fire(int row) {
     const int t = s.ControlTarget;
     if (!show_.ValidRow(t) || t == row) {
         LogIfEnabled(QStringLiteral("Control cue ") + QString::number(row + 1) +
-            QStringLiteral(" names no other cue"));
+                     QStringLiteral(" names no other cue"));
         return;
     }
     const auto ti = static_cast<std::size_t>(t);

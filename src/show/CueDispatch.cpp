@@ -9,9 +9,11 @@
 #include "audio/OutputDevices.h"
 #include "audio/PanVolume.h"
 #include "audio/engine/Audio.h"
+#include "cuelist/CueKind.h"
 #include "cuelist/CueList.h"
 #include "cuelist/CuePath.h"
 #include "cuelist/CueRow.h"
+#include "cuelist/StatusPicture.h"
 #include "show/EndProcedures.h"
 #include "show/GoOperation.h"
 #include "show/LevelFaders.h"
@@ -29,37 +31,6 @@ namespace nv {
 namespace {
 
 constexpr int kClickWaitMs = 1000;
-constexpr int kBuildStatic = 3;
-
-bool IsVideoKind(const QString& k) {
-    return k == QLatin1String("4") || k == QLatin1String("5") || k == QLatin1String("8");
-}
-
-bool IsCommandKind(const QString& k) {
-    return k == QLatin1String("3") || k == QLatin1String("6") || k == QLatin1String("7") ||
-           k == QLatin1String("9") || k == QLatin1String("10");
-}
-
-QString MinutesSeconds(int seconds) {
-    if (seconds < 0) seconds = 0;
-    return QString::asprintf("%2.2d:%2.2d", seconds / 60, seconds % 60);
-}
-
-QString TypeCaption(const QString& kind) {
-    static const char* const captions[] = {"Sound",         "Video",       "Secondary Video",
-                                           "Midi Output",   "DMX Command", "NV Lighting Cue",
-                                           "Network Video", "OSC Command", "Mixer Mute & Control"};
-    if (kind == QLatin1String("2")) return QString::fromLatin1(captions[0]);
-    if (kind == QLatin1String("4")) return QString::fromLatin1(captions[1]);
-    if (kind == QLatin1String("5")) return QString::fromLatin1(captions[2]);
-    if (kind == QLatin1String("6")) return QString::fromLatin1(captions[3]);
-    if (kind == QLatin1String("3")) return QString::fromLatin1(captions[4]);
-    if (kind == QLatin1String("7")) return QString::fromLatin1(captions[5]);
-    if (kind == QLatin1String("8")) return QString::fromLatin1(captions[6]);
-    if (kind == QLatin1String("9")) return QString::fromLatin1(captions[7]);
-    if (kind == QLatin1String("10")) return QString::fromLatin1(captions[8]);
-    return QString::fromLatin1(captions[0]);
-}
 
 }  // namespace
 
@@ -81,8 +52,8 @@ void CueDispatch::SetPlayCaption() {
 bool CueDispatch::AutoPlayAllowed() const {
     const ShowState& s = show_.State();
     // Nothing starts by itself while Stop All is still restoring the selection.
-    return s.AutoPlay && !s.EditActive && !s.StoppingAll && show_.Cues().RunMode() != kBuildStatic &&
-           !s.CueUnplayable;
+    return s.AutoPlay && !s.EditActive && !s.StoppingAll &&
+           show_.Cues().RunMode() != int(RunMode::BuildStatic) && !s.CueUnplayable;
 }
 
 void CueDispatch::CueListClicked() {
@@ -99,9 +70,8 @@ void CueDispatch::CueListClicked() {
 
     panel.CueLeft.clear();
     panel.CueTime.clear();
-    if (s.StopAllOnNextSelect || cues.FirstSelectionStopsAll) {
+    if (s.StopAllOnNextSelect) {
         s.StopAllOnNextSelect = false;
-        cues.FirstSelectionStopsAll = false;
         show_.Transports().btnStopAllClick();
         // Stop All prepared the row without playing it; when that moved the selection on (an
         // advance at load), the row it moved to is the selection now.
@@ -201,7 +171,7 @@ bool CueDispatch::SelectSound(int row) {
     show_.Editor().Stoptime = table[CueCol::StopTime][row];
     const int seconds = static_cast<int>(std::trunc(StrToFloatSafe(table[CueCol::StopTime][row]) -
                                                     StrToFloatSafe(table[CueCol::StartTime][row])));
-    panel.CueTime = MinutesSeconds(seconds);
+    panel.CueTime = MinutesSecondsText(seconds);
     show_.SetGridText(4, row, panel.CueTime);
     s.PlayingRow = row;
     panel.Changed();
@@ -254,7 +224,7 @@ void CueDispatch::ParseCue(int Row) {
     const QString file = table[CueCol::File][Row];
     if (IsVideoKind(s.CurrentKind)) {
         s.VideoCue = true;
-    } else if (!IsCommandKind(s.CurrentKind) || s.CurrentKind == QLatin1String("3")) {
+    } else {
         s.ControlCue = !IsCommandKind(s.CurrentKind) && IsNumber(file);
     }
     s.ControlTarget = s.ControlCue ? static_cast<int>(StrToFloatSafe(file)) - 1 : -1;
@@ -445,7 +415,8 @@ void CueDispatch::LoadEditor(int Row) {
         e.textColour = 0xFFFBF0;
     }
     e.MonoSwitch = cell(CueCol::Stereo) == QLatin1String("1") || cell(CueCol::Stereo).isEmpty();
-    e.TypeComboBox = TypeCaption(show_.State().CurrentKind);
+    const QString caption = KindCaption(show_.State().CurrentKind);
+    e.TypeComboBox = caption.isEmpty() ? KindCaption(Kind::Sound) : caption;
     const int ports = StrToIntSafe(cell(CueCol::NetPorts));
     for (int b = 0; b < 4; ++b)
         e.vport[static_cast<std::size_t>(b)] =

@@ -100,12 +100,11 @@ void Fades::ActionFadeOut(int controlRow, audio::DWORD channel) {
     StartFadeT();
 }
 
-void Fades::ResumeFade(int row, audio::DWORD channel, float pausedVolume, int tenths) {
+void Fades::ResumeFade(int row, audio::DWORD channel, int tenths) {
     tenths = std::max(0, tenths);
     if (show_.Faders().VolumeCurve() == VolumeCurveKind::ExtendedFade) {
         ExtendedFirstStage(row, channel, show_.State().PausedVolume * kFirstStageFactor,
                            static_cast<int>(tenths * kFirstStageMsPerTenth));
-        (void)pausedVolume;
     } else {
         show_.Ends().SetFadeEndSync(channel);
         audio::ChannelSlideAttribute(channel, audio::ATTRIB_VOL, 0.0f,

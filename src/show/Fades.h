@@ -27,7 +27,7 @@ class Fades {
     // over ActionFadeTenths, in the volume curve in use; then the level follow starts.
     void ActionFadeOut(int controlRow, audio::DWORD channel);
     // Continues a frozen fade on `channel` over `tenths`.
-    void ResumeFade(int row, audio::DWORD channel, float pausedVolume, int tenths);
+    void ResumeFade(int row, audio::DWORD channel, int tenths);
 
     void FadeTTimer();
     void StartFadeT();

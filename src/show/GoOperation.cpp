@@ -3,6 +3,7 @@
 #include "audio/CueChannels.h"
 #include "audio/PanVolume.h"
 #include "audio/engine/Audio.h"
+#include "cuelist/CueKind.h"
 #include "cuelist/CueList.h"
 #include "show/ControlCues.h"
 #include "show/EndProcedures.h"
@@ -63,8 +64,7 @@ void GoOperation::PlayaFile(const QString& trigger, bool bremote) {
         s.LastSoundRow = row;
 
     const QString& kind = s.CurrentKind;
-    if (kind == QLatin1String("3") || kind == QLatin1String("6") || kind == QLatin1String("7") ||
-        kind == QLatin1String("9") || kind == QLatin1String("10")) {
+    if (IsCommandKind(kind)) {
         CommandKind(row, kind);
     } else if (s.VideoCue) {
         if (show_.Hooks().videoGo) show_.Hooks().videoGo(row);

@@ -6,6 +6,7 @@
 
 #include "audio/PanVolume.h"
 #include "audio/engine/Audio.h"
+#include "cuelist/CueKind.h"
 #include "cuelist/CueList.h"
 #include "show/CueDispatch.h"
 #include "show/EndProcedures.h"
@@ -26,12 +27,7 @@ constexpr int kScrollMargin = 10;
 constexpr int kMinutesPerDay = 1440;
 
 QString MinutesSeconds(double seconds) {
-    const int whole = std::max(0, static_cast<int>(std::trunc(seconds)));
-    return QString::asprintf("%2.2d:%2.2d", whole / 60, whole % 60);
-}
-
-bool IsVideoKind(const QString& k) {
-    return k == QLatin1String("4") || k == QLatin1String("5") || k == QLatin1String("8");
+    return MinutesSecondsText(static_cast<int>(std::trunc(seconds)));
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "show/ShowControl.h"
 
-#include <QDir>
 #include <cmath>
 
 #include "audio/CueChannels.h"
@@ -58,9 +57,11 @@ ShowControl::ShowControl(OperatorPort& op, CueList& cues, CueChannels& channels,
     FadeT.SetThreadPriority(TimerThreadPriority::Lower);
     FadeT.OnTimer = [this](TSVATimer&) { fades_->FadeTTimer(); };
     channels_.onCdEnd = [this](audio::HSTREAM s) { ends_->CdEnd(s); };
+    cues_.AddObserver(this);
 }
 
 ShowControl::~ShowControl() {
+    cues_.RemoveObserver(this);
     channels_.onCdEnd = nullptr;
     for (TSVATimer* t : {&RunTimerT, &TDelay, &LoopTimer, &AdvTimer1, &FadeT})
         t->SetEnabled(false);
@@ -140,7 +141,7 @@ void ShowControl::ClearRowRuntime(int row) {
     rt.CueLoaded[i] = false;
 }
 
-void ShowControl::CueFileOpened() {
+void ShowControl::CueFileOpening() {
     RunTimerT.SetEnabled(false);
     state_.StopAllOnNextSelect = true;
 }

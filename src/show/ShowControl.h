@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+#include "cuelist/CueList.h"
 #include "remote/ShowCommands.h"
 #include "show/CueEditorFields.h"
 #include "show/ShowPanel.h"
@@ -74,7 +75,7 @@ struct ShowHooks {
     std::function<void()> focusList;
 };
 
-class ShowControl : public ShowCommands {
+class ShowControl : public ShowCommands, private CueLoadObserver {
   public:
     ShowControl(OperatorPort& op, CueList& cues, CueChannels& channels, OutputDevices& devices,
                 LevelFaders& faders, Fader& RxSlider1, Fader& RxSlider2, Fader& Pan1, ShowOptions options);
@@ -155,10 +156,11 @@ class ShowControl : public ShowCommands {
     void MoveVideo(bool forward) override;
     QString CueFilePath() const override;
 
-    // A cue file was read: the next selection stops everything first, the run timer stops.
-    void CueFileOpened();
-
   private:
+    // A new cue file replaces the show: the run timer stops and the next selection stops
+    // everything first.
+    void CueFileOpening() override;
+
     OperatorPort& op_;
     CueList& cues_;
     CueChannels& channels_;

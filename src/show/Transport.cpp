@@ -178,9 +178,7 @@ void Transport::ResumePlay(int mrow) {
         if (s.ResumeFadeTenths < 0) s.ResumeFadeTenths = 0;
         audio::ChannelSetAttribute(mixer, audio::ATTRIB_VOL, s.PausedVolume);
         audio::ChannelSetAttribute(mixer, audio::ATTRIB_PAN, s.PausedPan);
-        float level = 0;
-        audio::ChannelGetAttribute(ch, audio::ATTRIB_VOL, &level);
-        show_.Fading().ResumeFade(mrow, ch, level, s.ResumeFadeTenths);
+        show_.Fading().ResumeFade(mrow, ch, s.ResumeFadeTenths);
         // Used up: a later plain pause and resume must not fade again.
         s.FrozenFadePosition = 0;
     }

@@ -107,6 +107,11 @@ bool IsNumber(const QString& text) {
     return TryStrToFloat(text, v);
 }
 
+QString MinutesSecondsText(int seconds) {
+    if (seconds < 0) seconds = 0;
+    return QString::asprintf("%2.2d:%2.2d", seconds / 60, seconds % 60);
+}
+
 QString BoolText(bool b) {
     return b ? QStringLiteral("True") : QStringLiteral("False");
 }

@@ -23,6 +23,9 @@ bool TryStrToInt(const QString& text, int& value);
 
 QString BoolText(bool b);  // "True" / "False"
 
+// Whole seconds as "mm:ss" (minutes not limited to two digits); negative counts as 0.
+QString MinutesSecondsText(int seconds);
+
 std::uint32_t ByteSwap32(std::uint32_t x);
 
 // The shortest text with at most `precision` significant digits: fixed notation while the value

@@ -59,7 +59,6 @@ MainShow::MainShow(OperatorPort& op, ProgramPaths paths)
     control_->Hooks().rowSelected = [this](int row) {
         if (onRowSelected) onRowSelected(row);
     };
-    cues_.AddObserver(this);
     remote_ = std::make_unique<RemoteControl>();
     // The clock's minute event drives the time-of-day trigger, with or without a window.
     clock_.onMinute = [this] { control_->Runs().Clock1MinuteChange(); };
@@ -80,10 +79,6 @@ MainShow::~MainShow() {
         devices_.EngineShutdown();
         audio::SetEventNotifier({});
     }
-}
-
-void MainShow::CueFileOpening() {
-    control_->CueFileOpened();
 }
 
 bool MainShow::FormCreate(const QStringList& arguments, const QRect& designBounds) {

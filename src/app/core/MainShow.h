@@ -39,10 +39,10 @@ struct ProgramPaths {
     static ProgramPaths ForProgram(const QString& programPath);
 };
 
-class MainShow : public CueLoadObserver {
+class MainShow {
   public:
     MainShow(OperatorPort& op, ProgramPaths paths);
-    ~MainShow() override;
+    ~MainShow();
 
     void AddParticipant(ShowParticipant* p) { participants_.push_back(p); }
 
@@ -113,9 +113,6 @@ class MainShow : public CueLoadObserver {
     std::function<void()> onCloseRequested;
     std::function<void(int row)> onRowSelected;
     std::function<void()> onOptionsChanged;
-
-    // CueLoadObserver
-    void CueFileOpening() override;
 
   private:
     void ApplyCommandLine(const QStringList& arguments);

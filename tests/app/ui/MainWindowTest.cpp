@@ -44,6 +44,24 @@ class MainWindowTest : public ::testing::Test {
         QDir::setCurrent(startDir_);
     }
 
+    // The program as main() builds it, with the window shown and the show opened.
+    struct Program {
+        explicit Program(MainWindowTest& t)
+            : mainShow(op, ProgramPaths::ForProgram(t.dir.file("program/norvane"))),
+              window(mainShow, op, styles, nullptr) {
+            test::UseFreeOscPort(t.dir.file("program/norvane.ini"));
+            mainShow.FormCreate({t.show});
+            window.ApplySettings();
+            window.show();
+            mainShow.DeferredStartup();
+            mainShow.FormActivate();
+        }
+        WidgetOperator op;
+        StyleManager styles;
+        MainShow mainShow;
+        TNVForm1 window;
+    };
+
     test::TempDir dir;
     QString show;
 
@@ -52,16 +70,9 @@ class MainWindowTest : public ::testing::Test {
 };
 
 TEST_F(MainWindowTest, ShowsTheShowAndFollowsTheOperator) {
-    WidgetOperator op;
-    StyleManager styles;
-    MainShow mainShow(op, ProgramPaths::ForProgram(dir.file("program/norvane")));
-    TNVForm1 window(mainShow, op, styles, nullptr);
-    test::UseFreeOscPort(dir.file("program/norvane.ini"));
-    mainShow.FormCreate({show});
-    window.ApplySettings();
-    window.show();
-    mainShow.DeferredStartup();
-    mainShow.FormActivate();
+    Program p(*this);
+    MainShow& mainShow = p.mainShow;
+    TNVForm1& window = p.window;
 
     EXPECT_EQ(window.windowTitle(), "Norvane Veltra Plus - using show.cue");
     EXPECT_EQ(window.Cuelist()->model()->rowCount(), 3);
@@ -84,7 +95,7 @@ TEST_F(MainWindowTest, ShowsTheShowAndFollowsTheOperator) {
     IniFile ini(dir.file("program/norvane.ini"));
     EXPECT_EQ(ini.ReadInteger("Settings", "DarkColor", -1), 2);
     EXPECT_EQ(ini.ReadInteger("Settings", "PlayCaption", -1), 1);
-    EXPECT_EQ(ini.ReadString("Settings", "Style", ""), styles.ActiveStyle());
+    EXPECT_EQ(ini.ReadString("Settings", "Style", ""), p.styles.ActiveStyle());
 }
 
 }  // namespace
@@ -93,16 +104,9 @@ namespace nv {
 namespace {
 
 TEST_F(MainWindowTest, TransportButtonsReachTheShow) {
-    WidgetOperator op;
-    StyleManager styles;
-    MainShow mainShow(op, ProgramPaths::ForProgram(dir.file("program/norvane")));
-    TNVForm1 window(mainShow, op, styles, nullptr);
-    test::UseFreeOscPort(dir.file("program/norvane.ini"));
-    mainShow.FormCreate({show});
-    window.ApplySettings();
-    window.show();
-    mainShow.DeferredStartup();
-    mainShow.FormActivate();
+    Program p(*this);
+    MainShow& mainShow = p.mainShow;
+    TNVForm1& window = p.window;
 
     // Line 1 is a delay cue: Play starts its countdown, Stop All ends it.
     ASSERT_TRUE(window.PlayButton()->isEnabled());
