@@ -11,6 +11,29 @@ namespace audio {
 
 using namespace detail;
 
+namespace {
+
+// Names a new object and hands it to its channel's mix; on failure nothing of it is left.
+DWORD Attach(Call& call, Channel* ch, Object* object, Command::Type type) {
+    if (!call.engine.Handles().Add(object)) {
+        delete object;
+        return Fail(ERROR_MEM);
+    }
+    Command c;
+    c.type = type;
+    c.channel = ch;
+    c.object = object;
+    if (!call.Send(ch, c)) {
+        call.engine.Handles().Remove(object->handle);
+        delete object;
+        return 0;
+    }
+    SetError(ERROR_OK);
+    return object->handle;
+}
+
+}  // namespace
+
 HSYNC ChannelSetSync(DWORD handle, DWORD type, QWORD param, SyncProc* proc, void* user) {
     Call call;
     Channel* ch = call.FindChannel(handle);
@@ -19,21 +42,24 @@ HSYNC ChannelSetSync(DWORD handle, DWORD type, QWORD param, SyncProc* proc, void
     if (base != SYNC_POS && base != SYNC_END && base != SYNC_SLIDE && base != SYNC_FREE)
         return Fail(ERROR_ILLTYPE);
     if (!proc) return Fail(ERROR_ILLPARAM);
+    const auto fill = [&](Sync* s) {
+        s->type = base;
+        s->mixtime = (type & SYNC_MIXTIME) != 0;
+        s->onetime = (type & SYNC_ONETIME) != 0;
+        s->frame =
+            base == SYNC_POS ? static_cast<std::int64_t>(param / static_cast<QWORD>(ch->BytesPerFrame())) : 0;
+        s->proc = proc;
+        s->user = user;
+        s->channel = ch;
+        s->channelHandle = handle;
+    };
     if (Device* mixing = MixingDevice()) {
         // Inside a mix (a two-stage fade sets its second stage from the first one's slide sync): take a
         // spare sync made ready on the caller side.
         if (mixing != ch->device) return Fail(ERROR_NOTAVAIL);
         Sync* spare = nullptr;
         if (!mixing->PopSpareSync(spare)) return Fail(ERROR_MEM);
-        spare->type = base;
-        spare->mixtime = (type & SYNC_MIXTIME) != 0;
-        spare->onetime = (type & SYNC_ONETIME) != 0;
-        spare->frame =
-            base == SYNC_POS ? static_cast<std::int64_t>(param / static_cast<QWORD>(ch->BytesPerFrame())) : 0;
-        spare->proc = proc;
-        spare->user = user;
-        spare->channel = ch;
-        spare->channelHandle = handle;
+        fill(spare);
         Command c;
         c.type = Command::AddSync;
         c.channel = ch;
@@ -43,30 +69,8 @@ HSYNC ChannelSetSync(DWORD handle, DWORD type, QWORD param, SyncProc* proc, void
         return spare->handle;
     }
     auto* s = new Sync();
-    s->type = base;
-    s->mixtime = (type & SYNC_MIXTIME) != 0;
-    s->onetime = (type & SYNC_ONETIME) != 0;
-    s->frame =
-        base == SYNC_POS ? static_cast<std::int64_t>(param / static_cast<QWORD>(ch->BytesPerFrame())) : 0;
-    s->proc = proc;
-    s->user = user;
-    s->channel = ch;
-    s->channelHandle = handle;
-    if (!call.engine.Handles().Add(s)) {
-        delete s;
-        return Fail(ERROR_MEM);
-    }
-    Command c;
-    c.type = Command::AddSync;
-    c.channel = ch;
-    c.object = s;
-    if (!call.Send(ch, c)) {
-        call.engine.Handles().Remove(s->handle);
-        delete s;
-        return 0;
-    }
-    SetError(ERROR_OK);
-    return s->handle;
+    fill(s);
+    return Attach(call, ch, s, Command::AddSync);
 }
 
 HSYNC Mixer_ChannelSetSync(DWORD handle, DWORD type, QWORD param, SyncProc* proc, void* user) {
@@ -95,21 +99,7 @@ namespace {
 DWORD AddEffect(Call& call, Channel* ch, Effect* e) {
     e->channel = ch;
     e->Prepare(ch->chans, ch->rate);
-    if (!call.engine.Handles().Add(e)) {
-        delete e;
-        return Fail(ERROR_MEM);
-    }
-    Command c;
-    c.type = Command::AddEffect;
-    c.channel = ch;
-    c.object = e;
-    if (!call.Send(ch, c)) {
-        call.engine.Handles().Remove(e->handle);
-        delete e;
-        return 0;
-    }
-    SetError(ERROR_OK);
-    return e->handle;
+    return Attach(call, ch, e, Command::AddEffect);
 }
 
 BOOL RemoveEffect(Call& call, Channel* ch, DWORD handle, Kind kind) {
