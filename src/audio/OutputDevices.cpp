@@ -1,6 +1,7 @@
 #include "audio/OutputDevices.h"
 
 #include <QFileInfo>
+#include <algorithm>
 
 #include "audio/engine/Audio.h"
 #include "cuelist/CueList.h"
@@ -49,17 +50,16 @@ bool OutputDevices::EngineStart(const EngineStartOptions& o) {
     CurrentDevice = DefaultDevice = o.device;
     DefaultDeviceName = o.deviceName;
     Logarithmic = o.logarithmic;
+    // A sound card's queue is fixed when the device opens, so the buffer length goes first; 0 leaves
+    // it to the engine, which picks a length that rides out a busy machine.
+    if (!audio::SetConfig(audio::CONFIG_BUFFER, static_cast<audio::DWORD>(std::max(0, o.bufferLen))))
+        audio::SetConfig(audio::CONFIG_BUFFER, 0);
+    audio::SetConfig(audio::CONFIG_UPDATETHREADS, 4);
     if (!InitDevice(CurrentDevice))
         op_.ShowError(kHardware,
                       QStringLiteral("Can't initialize the default sound card!\n\rPlease check the "
                                      "device order in Set Defaults menu item."));
     audio::GetInfo(&DeviceInfo);
-    if (o.bufferLen != 0)
-        audio::SetConfig(audio::CONFIG_BUFFER, o.bufferLen);
-    else
-        audio::SetConfig(audio::CONFIG_BUFFER,
-                         DeviceInfo.minbuf + audio::GetConfig(audio::CONFIG_UPDATEPERIOD) + 100);
-    audio::SetConfig(audio::CONFIG_UPDATETHREADS, 4);
     audio::SetConfig(audio::CONFIG_CURVE_VOL, Logarithmic ? 1 : 0);
     DeviceSpeakers = static_cast<int>(DeviceInfo.speakers);
     audio::SetConfig(audio::CONFIG_MIXER_BUFFER, 2);

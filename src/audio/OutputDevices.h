@@ -23,7 +23,7 @@ class CueList;
 
 struct EngineStartOptions {
     int device = 1;            // "Device"
-    int bufferLen = 0;         // "BufferLen", ms; 0 = from the device's minimum buffer
+    int bufferLen = 0;         // "BufferLen", ms; 0 = the engine's automatic length
     bool logarithmic = false;  // "VolumeCurve" is "Logarithmic"
     bool allSpeakers = false;  // "Allspeakers"
     int bassLevel = 1;         // "BassLevel": global output level, 0..1

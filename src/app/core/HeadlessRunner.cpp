@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QTimer>
+#include <cstdio>
 #include <functional>
 #include <memory>
 
@@ -37,6 +38,10 @@ int RunHeadless(GuardedApplication<QCoreApplication>& app, const QString& progra
         QCoreApplication::quit();
     };
     show.onCloseRequested = close;
+    // Without a window the operator reads the device's state on standard error (the log has it too).
+    show.onDeviceState = [](int, bool, const QString& text) {
+        std::fprintf(stderr, "norvane: %s\n", text.toLocal8Bit().constData());
+    };
 
     SignalCloser signalCloser(close);
 

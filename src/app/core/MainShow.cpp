@@ -76,9 +76,20 @@ MainShow::MainShow(OperatorPort& op, ProgramPaths paths)
 MainShow::~MainShow() {
     // Sync procedures point into the show control: the engine goes first.
     if (engineStarted_) {
+        audio::SetDeviceNotifier({});
         devices_.EngineShutdown();
         audio::SetEventNotifier({});
     }
+}
+
+void MainShow::DeviceStateChanged(int device, bool lost, const QString& text) {
+    // A show that went silent is worth a line whatever the logging level.
+    Log(text);
+    if (lost)
+        lostDevices_.insert(device);
+    else
+        lostDevices_.erase(device);
+    if (onDeviceState) onDeviceState(device, lost, text);
 }
 
 bool MainShow::FormCreate(const QStringList& arguments, const QRect& designBounds) {
@@ -115,6 +126,16 @@ bool MainShow::FormCreate(const QStringList& arguments, const QRect& designBound
         if (QCoreApplication* app = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 app, [] { audio::ProcessEvents(); }, Qt::QueuedConnection);
+    });
+    // Lost and recovered outputs are noticed on an engine thread; the show hears of them here. The
+    // clock timer is the receiver so that a notice arriving after the close is dropped.
+    audio::SetDeviceNotifier([this](audio::DWORD device, audio::DWORD state, const std::string& text) {
+        QMetaObject::invokeMethod(
+            &clockTimer_,
+            [this, device, state, line = QString::fromStdString(text)] {
+                DeviceStateChanged(static_cast<int>(device), state == audio::DEVICE_STATE_LOST, line);
+            },
+            Qt::QueuedConnection);
     });
     if (!devices_.EngineStart(engine)) return false;
     engineStarted_ = true;
@@ -242,6 +263,7 @@ void MainShow::FormClose(bool normalWindow) {
     // opened is considered: a file named in the settings but never loaded is left alone.
     const bool loadedHere = !cues_.CueFileName.isEmpty() && cues_.File().Path() == cues_.CueFileName;
     if (engineStarted_) {
+        audio::SetDeviceNotifier({});
         devices_.EngineShutdown();
         audio::SetEventNotifier({});
         engineStarted_ = false;

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "app/core/MainSettings.h"
@@ -109,13 +110,20 @@ class MainShow {
     QString StreamDeckFile;
     QString ManualPath;
 
+    // Sound devices whose output went away (a sound server restarted, a card unplugged), by number:
+    // their cues play on silently until the engine has the output back. Each change is logged.
+    const std::set<int>& LostDevices() const { return lostDevices_; }
+
     // Hooks the view installs.
     std::function<void()> onCloseRequested;
+    // A device was lost or came back (or a lesser notice about it); `text` names it.
+    std::function<void(int device, bool lost, const QString& text)> onDeviceState;
     std::function<void(int row)> onRowSelected;
     std::function<void()> onOptionsChanged;
 
   private:
     void ApplyCommandLine(const QStringList& arguments);
+    void DeviceStateChanged(int device, bool lost, const QString& text);
     QString FromProgramFolder(const QString& name) const;
 
     OperatorPort& op_;
@@ -136,6 +144,7 @@ class MainShow {
     std::vector<ShowParticipant*> participants_;
     bool activatedOnce_ = false;
     bool openFromCommandLine_ = false;
+    std::set<int> lostDevices_;
 };
 
 }  // namespace nv

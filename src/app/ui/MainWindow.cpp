@@ -189,7 +189,12 @@ void TNVForm1::BuildControls() {
     syncPanel_ = new QLabel(central);
     syncPanel_->setObjectName(QStringLiteral("SyncPanel"));
     syncPanel_->hide();
+    deviceFlag_ = new QLabel(central);
+    deviceFlag_->setObjectName(QStringLiteral("DeviceFlag"));
+    deviceFlag_->setStyleSheet(QStringLiteral("background-color: #C00000; color: white; padding: 0 4px;"));
+    deviceFlag_->hide();
     flags->addWidget(oscFlag_);
+    flags->addWidget(deviceFlag_);
     flags->addStretch();
     flags->addWidget(syncPanel_);
     side->addLayout(flags);
@@ -400,7 +405,19 @@ void TNVForm1::ApplySettings() {
     ClockTick();
 }
 
+void TNVForm1::UpdateDeviceFlag() {
+    const auto& lost = show_.LostDevices();
+    QStringList numbers;
+    for (int d : lost)
+        numbers << QString::number(d);
+    deviceFlag_->setText(tr("NO SOUND: device %1").arg(numbers.join(QStringLiteral(", "))));
+    deviceFlag_->setToolTip(tr("The output went away; its cues play on silently and it comes back by itself."));
+    deviceFlag_->setVisible(!lost.empty());
+}
+
 void TNVForm1::HookRemoteIndicators() {
+    show_.onDeviceState = [this](int, bool, const QString&) { UpdateDeviceFlag(); };
+    UpdateDeviceFlag();
     if (OscLink* osc = show_.Remote().Osc()) {
         oscFlag_->setVisible(osc->Indicator().Visible());
         osc->Indicator().OnChanged = [this](bool visible) { oscFlag_->setVisible(visible); };

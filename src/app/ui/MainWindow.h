@@ -68,6 +68,7 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     void PanelChanged();
     void ApplyRunMode();
     void HookRemoteIndicators();
+    void UpdateDeviceFlag();
     void ShowClockMenu();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void ApplyClockColour();
@@ -109,6 +110,7 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     ShowMenus* menus_ = nullptr;
     QLabel* oscFlag_ = nullptr;
     QLabel* syncPanel_ = nullptr;
+    QLabel* deviceFlag_ = nullptr;  // shown while a sound device's output is lost
     QTimer* clockTimer_ = nullptr;
 
     QAction* autoOpen_ = nullptr;

@@ -175,7 +175,7 @@ BOOL SetConfig(DWORD option, DWORD value) {
     Engine& e = call.engine;
     switch (option) {
         case CONFIG_BUFFER:
-            if (value < 10 || value > 5000) return Fail(ERROR_ILLPARAM);
+            if (value != 0 && (value < 10 || value > 5000)) return Fail(ERROR_ILLPARAM);
             e.bufferMs = value;
             return Ok();
         case CONFIG_UPDATEPERIOD:
@@ -192,6 +192,7 @@ BOOL SetConfig(DWORD option, DWORD value) {
         case CONFIG_UPDATETHREADS:
             if (value > 16) return Fail(ERROR_ILLPARAM);
             e.updateThreads = value;
+            e.Pool().Resize(static_cast<int>(value));  // decoding needs one thread even at 0
             return Ok();
         case CONFIG_MIXER_BUFFER:
             if (value < 1 || value > 5) return Fail(ERROR_ILLPARAM);

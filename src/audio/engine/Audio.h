@@ -12,6 +12,7 @@
 // two-stage fade can set its second stage from the first one's sync). Others fail with ERROR_NOTAVAIL there.
 // Sync procedures other than mix-time ones run on the thread that calls ProcessEvents().
 #include <functional>
+#include <string>
 
 #include "audio/engine/Types.h"
 
@@ -39,6 +40,16 @@ int ProcessEvents();
 // Called on an engine thread (never the device callback) whenever events become pending; it should only
 // wake the main thread, which then calls ProcessEvents. Pass an empty function to remove it.
 void SetEventNotifier(std::function<void()> notifier);
+
+// ---- outputs that go away (a sound server restarted, a card unplugged)
+// DEVICE_STATE_OK or DEVICE_STATE_LOST; (DWORD)-1 with ERROR_DEVICE for a device that does not exist. While
+// lost, the device's cues play on silently on a clock of their own and the output is reopened when it
+// comes back.
+DWORD GetDeviceState(DWORD device);
+// Called once per change (lost, back, real-time scheduling refused) on the engine's watchdog thread, with
+// the device, its state after the change and a one-line description naming the device; it should only
+// hand the notice to the thread that shows it. Pass an empty function to remove it.
+void SetDeviceNotifier(std::function<void(DWORD device, DWORD state, const std::string& text)> notifier);
 
 // ---- offline devices (engine reset in offline mode)
 // Renders `frames` frames of the device's mix into `out` (frames x speakers floats; may be null).

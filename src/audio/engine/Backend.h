@@ -4,8 +4,11 @@
 //
 // Threads: Open/Start/Stop/Close on the caller's thread under the engine's call lock. While started, the
 // back end calls the render function from its own thread; Stop() returns only when it no longer does.
+// Supervise and State may also be called from the engine's device watchdog thread: back ends that can
+// lose their output make all five safe against each other.
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace audio {
 
@@ -24,6 +27,13 @@ class Backend {
     virtual int PeriodFrames() const = 0;
     virtual int LatencyMs() const = 0;
     virtual int Rate() const = 0;
+
+    // An output that can go away under a running program (a sound server that restarts, an unplugged
+    // card) notices it here, keeps time without it and brings it back. Called every ~100 ms by the
+    // watchdog; returns what should be reported (each change once), in order.
+    virtual std::vector<std::string> Supervise() { return {}; }
+    // DEVICE_STATE_* (Types.h).
+    virtual unsigned State() const { return 0; }
 };
 
 }  // namespace audio

@@ -6,9 +6,31 @@
 namespace audio {
 
 DecoderPool::DecoderPool(int threads) {
-    threads = std::clamp(threads, 1, 8);
-    for (int i = 0; i < threads; ++i)
-        workers_.emplace_back([this] { Run(); });
+    Resize(threads);
+}
+
+void DecoderPool::Resize(int threads) {
+    threads = std::clamp(threads, 1, 16);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // A leaving worker may be inside a slow read (an internet stream): it is joined at the end,
+        // not waited for here.
+        while (static_cast<int>(workers_.size()) > threads) {
+            workers_.back().leave->store(true);
+            retired_.push_back(std::move(workers_.back().thread));
+            workers_.pop_back();
+        }
+        while (static_cast<int>(workers_.size()) < threads) {
+            auto leave = std::make_shared<std::atomic<bool>>(false);
+            workers_.push_back({std::thread([this, leave] { Run(*leave); }), leave});
+        }
+    }
+    wake_.notify_all();
+}
+
+int DecoderPool::Threads() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(workers_.size());
 }
 
 DecoderPool::~DecoderPool() {
@@ -17,7 +39,9 @@ DecoderPool::~DecoderPool() {
         stopping_ = true;
     }
     wake_.notify_all();
-    for (auto& t : workers_)
+    for (auto& w : workers_)
+        w.thread.join();
+    for (auto& t : retired_)
         t.join();
 }
 
@@ -46,14 +70,14 @@ void DecoderPool::Kick() {
     wake_.notify_all();
 }
 
-void DecoderPool::Run() {
+void DecoderPool::Run(const std::atomic<bool>& leave) {
     std::vector<std::shared_ptr<ChunkCache>> snapshot;
     unsigned seen = ~0u;
     std::size_t rotate = 0;
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            if (stopping_) return;
+            if (stopping_ || leave.load()) return;
             if (seen != generation_) {
                 snapshot = caches_;
                 seen = generation_;
@@ -71,7 +95,7 @@ void DecoderPool::Run() {
         ++rotate;
         if (!worked) {
             std::unique_lock<std::mutex> lock(mutex_);
-            if (stopping_) return;
+            if (stopping_ || leave.load()) return;
             if (!kicked_) wake_.wait_for(lock, std::chrono::milliseconds(4));
             kicked_ = false;
             if (seen != generation_) {

@@ -4,6 +4,7 @@
 //
 // Threads: Add/Remove/Kick from any non-real-time thread. The device callback never calls into the pool;
 // workers notice a moved play head by polling every few milliseconds.
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -26,18 +27,25 @@ class DecoderPool {
     void Remove(const std::shared_ptr<ChunkCache>& cache);
     // Wakes the workers at once (after a seek or a new stream).
     void Kick();
-    int Threads() const { return static_cast<int>(workers_.size()); }
+    // Grows or shrinks the pool (1..16 threads); a worker that leaves finishes its chunk first.
+    void Resize(int threads);
+    int Threads() const;
 
   private:
-    void Run();
+    void Run(const std::atomic<bool>& leave);
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     std::vector<std::shared_ptr<ChunkCache>> caches_;
     unsigned generation_ = 0;
     bool kicked_ = false;
     bool stopping_ = false;
-    std::vector<std::thread> workers_;
+    struct Worker {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> leave;
+    };
+    std::vector<Worker> workers_;
+    std::vector<std::thread> retired_;  // left the pool, joined at the end
 };
 
 }  // namespace audio

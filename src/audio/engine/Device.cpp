@@ -296,7 +296,17 @@ void Device::Apply(const Command& c, RenderContext& ctx) {
     }
 }
 
-void Device::Mix(float* out, int frames) {
+bool Device::Mix(float* out, int frames) {
+    if (mixToken_.exchange(true, std::memory_order_acquire)) {
+        std::memset(out, 0, static_cast<std::size_t>(frames) * speakers_ * sizeof(float));
+        return false;
+    }
+    MixHeld(out, frames);
+    mixToken_.store(false, std::memory_order_release);
+    return true;
+}
+
+void Device::MixHeld(float* out, int frames) {
     Device* outer = tlsMixing;
     tlsMixing = this;
     RenderContext ctx;

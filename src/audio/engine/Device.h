@@ -54,8 +54,11 @@ class Device : public EventSink {
     // Applies the command now (device idle, channel not live, or called from inside this device's mix) or
     // queues it for the mix.
     void Submit(const Command& command, bool live, const std::function<void()>& published = {});
-    // Renders `frames` frames of interleaved output with Speakers() channels.
-    void Mix(float* out, int frames);
+    // Renders `frames` frames of interleaved output with Speakers() channels. One thread at a time mixes
+    // (a sound card's callback, the clock that keeps time while its output is lost, an offline caller):
+    // a call that finds the mix token taken outputs silence and leaves everything as it was; it never
+    // waits. Returns false then.
+    bool Mix(float* out, int frames);
     bool IsMixingThread() const;
 
     void Push(const Event& event) override;  // from the render side
@@ -79,6 +82,7 @@ class Device : public EventSink {
     void ReleaseTree(Channel* ch, RenderContext& ctx);
     void Detach(Channel* ch);
     RenderContext MakeContext(EventSink* sink) const;
+    void MixHeld(float* out, int frames);  // with the mix token
 
     Engine& engine_;
     int number_;
@@ -98,6 +102,7 @@ class Device : public EventSink {
     int playingCount_ = 0;
     std::vector<float> scratch_;
     std::atomic<std::int64_t> rendered_{0};
+    std::atomic<bool> mixToken_{false};
     static constexpr int kSpareSyncs = 32;
     SpscQueue<Sync*> spareSyncs_{kSpareSyncs * 2};
     std::atomic<int> spareCount_{0};

@@ -60,10 +60,12 @@ bool Engine::MainSinkImpl::Pop(Event& event) {
 Engine::Engine(EngineOptions options) : options_(std::move(options)) {
     pool_ = std::make_unique<DecoderPool>(options_.decoderThreads);
     EnumerateDevices();
+    if (!options_.offline) watchdog_ = std::make_unique<DeviceWatchdog>(devices_);
     notifierThread_ = std::thread([this] { NotifierLoop(); });
 }
 
 Engine::~Engine() {
+    watchdog_.reset();
     {
         std::lock_guard<std::recursive_mutex> lock(callLock_);
         for (auto& d : devices_)
@@ -114,7 +116,7 @@ void Engine::EnumerateDevices() {
     int n = 1;
     for (const auto& d : PortAudioBackend::Enumerate()) {
         devices_.push_back(std::make_unique<Device>(*this, n++, d.name, d.hostApi, d.speakers,
-                                                    std::make_unique<PortAudioBackend>(d.index, 256)));
+                                                    std::make_unique<PortAudioBackend>(d.index, bufferMs, updatePeriodMs)));
     }
 }
 

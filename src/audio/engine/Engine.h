@@ -20,6 +20,7 @@
 
 #include "audio/engine/DecoderPool.h"
 #include "audio/engine/Device.h"
+#include "audio/engine/DeviceWatchdog.h"
 #include "audio/engine/Event.h"
 #include "audio/engine/HandleTable.h"
 #include "audio/engine/LengthCache.h"
@@ -61,8 +62,9 @@ class Engine {
     int LastInitialized() const { return lastInit_; }
     void SetLastInitialized(int n) { lastInit_ = n; }
 
-    // Configuration.
-    std::atomic<DWORD> bufferMs{500};
+    // Configuration. The buffer (0 = automatic) and the update period shape sound cards opened after
+    // they are set; the update threads are the decoder pool's size.
+    std::atomic<DWORD> bufferMs{0};
     std::atomic<DWORD> updatePeriodMs{5};
     std::atomic<DWORD> updateThreads{2};
     std::atomic<DWORD> curveLog{0};
@@ -79,6 +81,8 @@ class Engine {
     // of sync procedures run.
     int ProcessEvents();
     void SetNotifier(std::function<void()> notifier);
+    // Lost and recovered outputs (real mode only; null offline).
+    DeviceWatchdog* Watchdog() { return watchdog_.get(); }
 
     // Caller side: frees a channel and, as their flags ask, the channels it owns.
     void FreeTree(Channel* channel);
@@ -117,6 +121,7 @@ class Engine {
     std::atomic<bool> quit_{false};
     std::thread notifierThread_;
     bool portAudioUp_ = false;
+    std::unique_ptr<DeviceWatchdog> watchdog_;  // made after the devices, gone before them
 };
 
 // The current engine; made on first use in real mode when none was made explicitly. Lock-free once made.

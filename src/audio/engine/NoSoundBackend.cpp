@@ -10,6 +10,10 @@
 
 namespace audio {
 
+namespace {
+constexpr std::chrono::seconds kMaxCatchUp{5};
+}  // namespace
+
 int NoSoundBackend::Open(int rate, int channels, RenderFn render) {
     rate_ = rate;
     channels_ = channels;
@@ -23,12 +27,20 @@ int NoSoundBackend::Open(int rate, int channels, RenderFn render) {
 }
 
 bool NoSoundBackend::Start() {
+    StartFrom(std::chrono::steady_clock::now());
+    return true;
+}
+
+void NoSoundBackend::StartFrom(std::chrono::steady_clock::time_point from) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        if (!running_) {
+            restarted_ = true;
+            from_ = std::max(from, std::chrono::steady_clock::now() - kMaxCatchUp);
+        }
         running_ = true;
     }
     cv_.notify_all();
-    return true;
 }
 
 void NoSoundBackend::Stop() {
@@ -56,12 +68,20 @@ void NoSoundBackend::Run() {
     using clock = std::chrono::steady_clock;
     const auto period = std::chrono::nanoseconds(static_cast<long long>(period_) * 1000000000LL / rate_);
     auto next = clock::now();
+    bool catchingUp = false;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         cv_.wait(lock, [this] { return quit_ || running_; });
         if (quit_) return;
         const auto now = clock::now();
-        if (next < now - 10 * period) next = now;  // resumed after a stop: do not catch up
+        if (restarted_) {
+            // A start renders from the time it names, not from where the last run stopped.
+            restarted_ = false;
+            next = from_;
+            catchingUp = next < now;
+        }
+        if (catchingUp && next >= now) catchingUp = false;
+        if (!catchingUp && next < now - 10 * period) next = now;  // far behind (a stalled machine): skip
         render_(buffer_.data(), period_);
         next += period;
         cv_.wait_until(lock, next, [this] { return quit_ || !running_; });

@@ -1,7 +1,9 @@
 #pragma once
 // The "no sound" device: a thread that renders one period at a time on the steady clock and throws the
-// result away, so that streams play, end and raise their syncs in real time without a sound card.
+// result away, so that streams play, end and raise their syncs in real time without a sound card. A
+// sound card whose output went away keeps time on one of these too.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -20,6 +22,9 @@ class NoSoundBackend : public Backend {
 
     int Open(int rate, int channels, RenderFn render) override;
     bool Start() override;
+    // Starts as if it had been rendering since `from` (at most a few seconds back): the missed periods are
+    // rendered at once, then it keeps pace.
+    void StartFrom(std::chrono::steady_clock::time_point from);
     void Stop() override;
     void Close() override;
     bool Threaded() const override { return true; }
@@ -42,6 +47,8 @@ class NoSoundBackend : public Backend {
     std::condition_variable cv_;
     bool running_ = false;
     bool quit_ = false;
+    bool restarted_ = false;
+    std::chrono::steady_clock::time_point from_{};
 };
 
 }  // namespace audio

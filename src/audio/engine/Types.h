@@ -85,8 +85,8 @@ constexpr DWORD ACTIVE_STALLED = 2;
 constexpr DWORD ACTIVE_PAUSED = 3;
 
 // Configuration options (SetConfig / GetConfig).
-constexpr DWORD CONFIG_BUFFER = 1;         // playback buffer, ms
-constexpr DWORD CONFIG_UPDATEPERIOD = 2;   // device period, ms
+constexpr DWORD CONFIG_BUFFER = 1;         // sound card queue, ms (0 automatic); for devices opened after
+constexpr DWORD CONFIG_UPDATEPERIOD = 2;   // device period, ms; for devices opened after
 constexpr DWORD CONFIG_CURVE_VOL = 3;      // 0 linear, 1 logarithmic volume curve
 constexpr DWORD CONFIG_FLOATDSP = 4;       // DSP procedures get float samples (always the case here)
 constexpr DWORD CONFIG_UPDATETHREADS = 5;  // decoder threads
@@ -101,6 +101,10 @@ constexpr DWORD FX_REVERB = 2;
 constexpr DWORD DEVICE_ENABLED = 1u << 0;
 constexpr DWORD DEVICE_DEFAULT = 1u << 1;
 constexpr DWORD DEVICE_INIT = 1u << 2;
+
+// GetDeviceState results.
+constexpr DWORD DEVICE_STATE_OK = 0;    // sounding (or not a device that can go away)
+constexpr DWORD DEVICE_STATE_LOST = 1;  // the output went away: its cues play on silently, it is retried
 
 struct DeviceInfo {
     const char* name = nullptr;    // valid until the engine is reset
