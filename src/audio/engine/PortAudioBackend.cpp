@@ -1,6 +1,8 @@
 #include "audio/engine/PortAudioBackend.h"
 
 #include <alsa/asoundlib.h>
+#include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <portaudio.h>
 #include <pthread.h>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -39,6 +42,7 @@ bool gUp = false;
 std::mutex gOpenMutex;
 
 constexpr auto kCallWait = std::chrono::milliseconds(1500);
+constexpr int kCallbackPriority = 50;  // SCHED_FIFO, as sound servers' own threads commonly run
 // A stream that was just started may take its first buffer and then wait well over a second before the
 // sound server asks for more (seen with PulseAudio's ALSA plugin against a freshly started sink).
 constexpr std::int64_t kSettleNs = 3'000'000'000;
@@ -110,6 +114,34 @@ void Detach(PortAudioBackend::Output* s) {
         std::this_thread::yield();
 }
 
+// ALSA's pulse plugin moves the sound to the server on a thread of its own (libpulse's "threaded-ml")
+// that our callback waits for: at normal priority it is late whenever compiles take both cores, and the
+// output breaks up even with a 100 ms queue. It gets the callback's scheduling, one step lower. Returns 0
+// or the error of the first refusal.
+int PromoteSoundServerThreads(int priority) {
+    int result = 0;
+    if (DIR* dir = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(dir)) {
+            if (e->d_name[0] == '.') continue;
+            char path[128];
+            std::snprintf(path, sizeof path, "/proc/self/task/%s/comm", e->d_name);
+            char name[32] = {};
+            if (FILE* f = std::fopen(path, "r")) {
+                if (!std::fgets(name, sizeof name, f)) name[0] = 0;
+                std::fclose(f);
+            }
+            if (std::strncmp(name, "threaded-ml", 11) != 0) continue;
+            const pid_t tid = static_cast<pid_t>(std::atoi(e->d_name));
+            if (sched_getscheduler(tid) == SCHED_FIFO) continue;
+            sched_param sp{};
+            sp.sched_priority = priority;
+            if (sched_setscheduler(tid, SCHED_FIFO, &sp) != 0 && result == 0) result = errno;
+        }
+        closedir(dir);
+    }
+    return result;
+}
+
 std::string PaText(PaError e) {
     const char* t = Pa_GetErrorText(e);
     return t ? t : "error";
@@ -177,7 +209,7 @@ void PortAudioBackend::Render(Output& s, float* out, unsigned long frames) {
         pthread_getschedparam(pthread_self(), &policy, &sp);
         int result = 0;
         if (policy != SCHED_FIFO && policy != SCHED_RR) {
-            sp.sched_priority = std::min(sched_get_priority_max(SCHED_FIFO), sched_get_priority_min(SCHED_FIFO) + 49);
+            sp.sched_priority = kCallbackPriority;
             result = pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp);
         }
         int expected = -1;
@@ -277,6 +309,15 @@ bool PortAudioBackend::StartOutput(Output* s, std::string& error) {
     return true;
 }
 
+void PortAudioBackend::PromoteClientThreads() {
+    const int r = PromoteSoundServerThreads(kCallbackPriority - 1);
+    if (r != 0 && !promoteReported_) {
+        promoteReported_ = true;
+        pending_.push_back(std::string("real-time scheduling of the sound server's client thread refused (") +
+                           std::strerror(r) + "); the output may break up while the machine is busy");
+    }
+}
+
 void PortAudioBackend::LetGo(Output* s) {
     Detach(s);
     // Aborting and closing a stream of a dead server may hang: a helper does it and frees the stream;
@@ -304,7 +345,13 @@ int PortAudioBackend::Open(int rate, int channels, RenderFn render) {
     p.sampleFormat = paFloat32;
     p.suggestedLatency = info->defaultHighOutputLatency;
     double wanted = rate;
-    if (Pa_IsFormatSupported(nullptr, &p, wanted) != paFormatIsSupported) wanted = info->defaultSampleRate;
+    // Asking opens the device: bounded like an open.
+    auto supported = std::make_shared<std::atomic<bool>>(false);
+    const bool answered = RunBounded(
+        [supported, p, wanted] { supported->store(Pa_IsFormatSupported(nullptr, &p, wanted) == paFormatIsSupported); },
+        kCallWait);
+    if (!answered) return ERROR_DEVICE;
+    if (!supported->load()) wanted = info->defaultSampleRate;
     rate_ = static_cast<int>(std::lround(wanted));
     const OutputBuffer b =
         ChooseOutputBuffer(bufferSource_.load(), periodSource_.load(), rate_, info->defaultHighOutputLatency);
@@ -345,6 +392,7 @@ bool PortAudioBackend::Start() {
     }
     std::string error;
     if (!StartOutput(stream_, error)) Lose(error, pending_);
+    PromoteClientThreads();
     return true;
 }
 
@@ -460,6 +508,7 @@ std::vector<std::string> PortAudioBackend::Supervise() {
     if (s) {
         stream_ = s;
         current_.store(s->generation);
+        PromoteClientThreads();
     } else {
         ++failedTries_;
     }

@@ -72,6 +72,7 @@ class PortAudioBackend : public Backend {
     Output* OpenOutput(bool start, std::string& error);
     bool StartOutput(Output* s, std::string& error);
     void LetGo(Output* s);
+    void PromoteClientThreads();
     void Lose(const std::string& why, std::vector<std::string>& notices);
 
     int index_;
@@ -95,6 +96,7 @@ class PortAudioBackend : public Backend {
     int failedTries_ = 0;
     unsigned nextGeneration_ = 1;
     bool rtReported_ = false;
+    bool promoteReported_ = false;
     std::vector<std::string> pending_;  // changes made outside Supervise, reported by its next run
 
     static constexpr unsigned kFallbackOwner = 0;

@@ -1,0 +1,87 @@
+#pragma once
+// What the sound card benchmarks share: a PulseAudio server of their own with one null sink, a live
+// recording of its monitor with arrival times, the engine on that sink, a tone file, and a compile load
+// that keeps both cores busy.
+//
+// Threads: the benchmark's thread; the recording reads on a thread of its own.
+#include <sys/types.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/engine/Audio.h"
+#include "audio/engine/Engine.h"
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+// A folder of the benchmark's own, removed at the end.
+class Scratch {
+  public:
+    Scratch();
+    ~Scratch();
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+// The sink's monitor, read as it plays (parec with a 10 ms fragment): the left channel's samples, each
+// block stamped with the time it arrived here.
+class MonitorRecording {
+  public:
+    MonitorRecording();
+    ~MonitorRecording();
+    bool Started() const { return pid_ > 0; }
+    void Stop();
+    // Arrival time of the first sample louder than `level` (0..1) that arrived after `after`; nullopt-like
+    // Clock::time_point{} when none.
+    Clock::time_point FirstSoundAfter(Clock::time_point after, double level = 0.05);
+    // Arrival time of the first whole 5 ms window quieter than `level` that arrived after `after`.
+    Clock::time_point FirstSilenceAfter(Clock::time_point after, double level = 0.001);
+    // Silent 5 ms windows between the first and the last sound: the drop-outs.
+    int GapWindows(double level = 0.01);
+    // Seconds from the first sound to the last.
+    double SoundSeconds(double level = 0.01);
+
+  private:
+    void Read();
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::thread reader_;
+    std::mutex mutex_;
+    std::vector<std::int16_t> left_;
+    std::vector<std::pair<std::size_t, Clock::time_point>> arrivals_;  // end index of a block, when
+};
+
+// Two loops of compiles of a project file (as `make -j2` would), for at most `seconds`; ended by their
+// process ids.
+class CompileLoad {
+  public:
+    explicit CompileLoad(int seconds);
+    ~CompileLoad();
+
+  private:
+    std::vector<pid_t> pids_;
+};
+
+// A stereo sine file made with sox; false when sox is missing.
+bool MakeTone(const std::string& path, double hz, double seconds, double amplitude);
+// Every program the benchmarks need is on the PATH; prints the skip line when not.
+bool HaveTools(const char* bench);
+// Starts the engine on PortAudio's "pulse" device (which reaches the benchmark's server); its number, or
+// -1. bufferMs: 0 automatic.
+int StartEngineOnPulse(audio::DWORD bufferMs);
+// file -> tempo -> mixer, made ready on the current device (not played). Returns the mixer.
+audio::HSTREAM MakeCue(const std::string& file);
+// Runs a program and returns its pid (stdout and stderr to /dev/null).
+pid_t Launch(const std::vector<std::string>& args);
+
+}  // namespace bench
