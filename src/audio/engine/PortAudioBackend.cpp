@@ -333,8 +333,8 @@ void PortAudioBackend::LetGo(Output* s) {
 
 int PortAudioBackend::Open(int rate, int channels, RenderFn render) {
     if (!gUp) return ERROR_DRIVER;
+    Close();  // a device freed without a close (its start had failed) opens afresh
     std::lock_guard<std::mutex> lock(mutex_);
-    if (opened_) return ERROR_ALREADY;
     const PaDeviceInfo* info = Pa_GetDeviceInfo(index_);
     if (!info) return ERROR_DEVICE;
     render_ = std::move(render);
