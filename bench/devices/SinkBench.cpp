@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "PulseTestServer.h"
@@ -61,7 +61,8 @@ void EndGroup(pid_t pid, int sig) {
 }  // namespace
 
 Scratch::Scratch() {
-    path_ = (std::filesystem::temp_directory_path() / ("nv-bench-devices-" + std::to_string(getpid()))).string();
+    path_ =
+        (std::filesystem::temp_directory_path() / ("nv-bench-devices-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(path_);
 }
 

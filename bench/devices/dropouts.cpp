@@ -69,9 +69,10 @@ int main() {
         int latency = 0;
         const auto [gaps, seconds] = EngineRun(tone, ms, &latency);
         const std::string name = ms == 0 ? "automatic" : std::to_string(ms) + "ms";
-        std::printf("dropouts-buffer-%s: %d windows of 5 ms in %.1f s (queue %d ms) | paplay: %d windows of 5 ms "
-                    "in %.1f s\n",
-                    name.c_str(), gaps, seconds, latency, peerGaps, peerSeconds);
+        std::printf(
+            "dropouts-buffer-%s: %d windows of 5 ms in %.1f s (queue %d ms) | paplay: %d windows of 5 ms "
+            "in %.1f s\n",
+            name.c_str(), gaps, seconds, latency, peerGaps, peerSeconds);
         std::fflush(stdout);
     }
     return 0;

@@ -68,8 +68,9 @@ int main() {
             peer.push_back(std::chrono::duration<double, std::milli>(heard - t0).count());
     }
     rec.Stop();
-    std::printf("go-latency-automatic-buffer: %.1f ms (queue %u ms, %zu of 10 heard) | paplay launch to sound: "
-                "%.1f ms\n",
-                Median(engine), info.latency, engine.size(), Median(peer));
+    std::printf(
+        "go-latency-automatic-buffer: %.1f ms (queue %u ms, %zu of 10 heard) | paplay launch to sound: "
+        "%.1f ms\n",
+        Median(engine), info.latency, engine.size(), Median(peer));
     return 0;
 }

@@ -68,7 +68,7 @@ int main() {
             peer.push_back(std::chrono::duration<double, std::milli>(quiet - t0).count());
     }
     rec.Stop();
-    std::printf("stop-all-to-silence: %.1f ms (%zu of 5) | paplay killed to silence: %.1f ms\n", Median(engine),
-                engine.size(), Median(peer));
+    std::printf("stop-all-to-silence: %.1f ms (%zu of 5) | paplay killed to silence: %.1f ms\n",
+                Median(engine), engine.size(), Median(peer));
     return 0;
 }

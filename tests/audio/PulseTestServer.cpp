@@ -103,8 +103,8 @@ PulseTestServer::~PulseTestServer() {
 
 bool PulseTestServer::Start() {
     std::filesystem::remove(socket_);
-    pid_ = Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--system=no", "--disallow-exit",
-                  "--use-pid-file=no", "--log-target=stderr", "-L",
+    pid_ = Spawn({"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--system=no",
+                  "--disallow-exit", "--use-pid-file=no", "--log-target=stderr", "-L",
                   "module-native-protocol-unix socket=" + socket_ + " auth-anonymous=1", "-L",
                   std::string("module-null-sink sink_name=") + kSink + " rate=44100 channels=2"},
                  root_ + "/pulseaudio.log");

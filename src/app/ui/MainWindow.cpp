@@ -411,7 +411,8 @@ void TNVForm1::UpdateDeviceFlag() {
     for (int d : lost)
         numbers << QString::number(d);
     deviceFlag_->setText(tr("NO SOUND: device %1").arg(numbers.join(QStringLiteral(", "))));
-    deviceFlag_->setToolTip(tr("The output went away; its cues play on silently and it comes back by itself."));
+    deviceFlag_->setToolTip(
+        tr("The output went away; its cues play on silently and it comes back by itself."));
     deviceFlag_->setVisible(!lost.empty());
 }
 

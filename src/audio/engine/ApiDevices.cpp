@@ -24,7 +24,8 @@ void SetDeviceNotifier(std::function<void(DWORD device, DWORD state, const std::
         w->SetNotifier({});
         return;
     }
-    w->SetNotifier([notifier = std::move(notifier)](const DeviceNotice& n) { notifier(n.device, n.state, n.text); });
+    w->SetNotifier(
+        [notifier = std::move(notifier)](const DeviceNotice& n) { notifier(n.device, n.state, n.text); });
 }
 
 }  // namespace audio

@@ -19,7 +19,8 @@ struct Job {
 };
 }  // namespace
 
-bool RunBounded(std::function<void()> call, std::chrono::milliseconds timeout, std::function<void()> orphaned) {
+bool RunBounded(std::function<void()> call, std::chrono::milliseconds timeout,
+                std::function<void()> orphaned) {
     auto job = std::make_shared<Job>();
     std::thread([job, call = std::move(call), orphaned = std::move(orphaned)] {
         call();

@@ -128,8 +128,9 @@ void Engine::EnumerateDevices() {
     portAudioUp_ = PortAudioBackend::Initialize();
     int n = 1;
     for (const auto& d : PortAudioBackend::Enumerate()) {
-        devices_.push_back(std::make_unique<Device>(*this, n++, d.name, d.hostApi, d.speakers,
-                                                    std::make_unique<PortAudioBackend>(d.index, bufferMs, updatePeriodMs)));
+        devices_.push_back(
+            std::make_unique<Device>(*this, n++, d.name, d.hostApi, d.speakers,
+                                     std::make_unique<PortAudioBackend>(d.index, bufferMs, updatePeriodMs)));
     }
 }
 

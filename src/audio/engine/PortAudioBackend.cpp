@@ -348,7 +348,9 @@ int PortAudioBackend::Open(int rate, int channels, RenderFn render) {
     // Asking opens the device: bounded like an open.
     auto supported = std::make_shared<std::atomic<bool>>(false);
     const bool answered = RunBounded(
-        [supported, p, wanted] { supported->store(Pa_IsFormatSupported(nullptr, &p, wanted) == paFormatIsSupported); },
+        [supported, p, wanted] {
+            supported->store(Pa_IsFormatSupported(nullptr, &p, wanted) == paFormatIsSupported);
+        },
         kCallWait);
     if (!answered) return ERROR_DEVICE;
     if (!supported->load()) wanted = info->defaultSampleRate;
@@ -466,14 +468,16 @@ std::vector<std::string> PortAudioBackend::Supervise() {
     }
     if (!running_) return notices;
     const std::int64_t now = NowNs();
-    const std::int64_t stallNs = std::max<std::int64_t>(kMinStallNs, static_cast<std::int64_t>(latency_ * 4e9));
+    const std::int64_t stallNs =
+        std::max<std::int64_t>(kMinStallNs, static_cast<std::int64_t>(latency_ * 4e9));
     // Why the stream in hand is of no use, or nothing.
     auto failing = [&](Output* s) -> const char* {
         if (s->finished.load()) return "the stream ended by itself";
         const std::int64_t last = s->lastCallNs.load();
         const bool settling = now - s->startedNs.load() < kSettleNs;
         if (last == 0) return settling ? nullptr : "the stream never asked for sound";
-        return now - last > (settling ? kSettleNs : stallNs) ? "the stream stopped asking for sound" : nullptr;
+        return now - last > (settling ? kSettleNs : stallNs) ? "the stream stopped asking for sound"
+                                                             : nullptr;
     };
     if (!lost_) {
         if (!stream_) {

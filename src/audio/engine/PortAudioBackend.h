@@ -101,9 +101,9 @@ class PortAudioBackend : public Backend {
 
     static constexpr unsigned kFallbackOwner = 0;
     std::atomic<unsigned> owner_{kFallbackOwner};
-    std::atomic<unsigned> current_{0};   // generation of stream_, 0 while there is none
-    std::atomic<int> rtResult_{-1};      // -1 not tried yet, 0 granted, else the error
-    std::atomic<unsigned> state_{0};     // DEVICE_STATE_*
+    std::atomic<unsigned> current_{0};  // generation of stream_, 0 while there is none
+    std::atomic<int> rtResult_{-1};     // -1 not tried yet, 0 granted, else the error
+    std::atomic<unsigned> state_{0};    // DEVICE_STATE_*
     NoSoundBackend fallback_;
     std::atomic<std::uint32_t> fallbackPeriodMs_{5};
 };
