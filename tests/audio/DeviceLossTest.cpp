@@ -136,11 +136,12 @@ TEST(DeviceLossTest, CueAfterTheSoundServerRestartsIsHeard) {
     struct Notices {
         std::mutex mutex;
         std::vector<std::pair<DWORD, std::string>> list;
-        int Count(DWORD state) {
+        // Changes of state only (a refused real-time scheduling is reported too, without one).
+        int Count(DWORD state, const char* words) {
             std::lock_guard<std::mutex> lock(mutex);
             int n = 0;
             for (const auto& [s, text] : list)
-                n += s == state;
+                n += s == state && text.find(words) != std::string::npos;
             return n;
         }
     } notices;
@@ -203,8 +204,8 @@ TEST(DeviceLossTest, CueAfterTheSoundServerRestartsIsHeard) {
     SetDeviceNotifier({});
     ShutdownEngine();
 
-    EXPECT_EQ(notices.Count(DEVICE_STATE_LOST), 1) << "the loss is reported once";
-    EXPECT_EQ(notices.Count(DEVICE_STATE_OK), 1) << "the return is reported once";
+    EXPECT_EQ(notices.Count(DEVICE_STATE_LOST, "output lost"), 1) << "the loss is reported once";
+    EXPECT_EQ(notices.Count(DEVICE_STATE_OK, "output back"), 1) << "the return is reported once";
     const std::string again = RunCommand("sox '" + heardAgain + "' -n remix 1 stat 2>&1");
     EXPECT_NEAR(StatValue(again, "Rough   frequency"), 440, 30) << again;
     EXPECT_NEAR(StatValue(again, "Maximum amplitude"), 0.5, 0.05) << again;
