@@ -45,7 +45,7 @@ constexpr auto kCallWait = std::chrono::milliseconds(1500);
 constexpr int kCallbackPriority = 50;  // SCHED_FIFO, as sound servers' own threads commonly run
 // A stream that was just started may take its first buffer and then wait well over a second before the
 // sound server asks for more (seen with PulseAudio's ALSA plugin against a freshly started sink).
-constexpr std::int64_t kSettleNs = 3'000'000'000;
+constexpr std::int64_t kSettleNs = 5'000'000'000;
 constexpr std::int64_t kMinStallNs = 500'000'000;
 constexpr std::int64_t kFirstBackoffNs = 500'000'000;
 constexpr std::int64_t kMaxBackoffNs = 5'000'000'000;
