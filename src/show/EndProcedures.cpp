@@ -4,6 +4,7 @@
 #include "audio/OutputDevices.h"
 #include "audio/engine/Audio.h"
 #include "cuelist/CueList.h"
+#include "show/Fades.h"
 #include "show/RunTimer.h"
 #include "show/ShowColours.h"
 #include "show/ShowControl.h"
@@ -273,7 +274,7 @@ void EndProcedures::EndPlaylist(audio::DWORD channel) {
         if (sliding) {
             const auto ms = static_cast<audio::DWORD>(std::max(0, s.ResumeFadeTenths) * 100);
             audio::ChannelSlideAttribute(next, audio::ATTRIB_PAN, 0, ms);
-            audio::ChannelSlideAttribute(next, audio::ATTRIB_VOL, 0, ms);
+            show_.Fading().Slides().Slide(next, 0, ms, false);
         }
         list.PlaylistAtEnd = !list.HasMoreLines();
         show_.RunTimerT.SetEnabled(true);

@@ -10,6 +10,8 @@
 #include "cuelist/CueList.h"
 #include "show/CueDispatch.h"
 #include "show/EndProcedures.h"
+#include "show/Fades.h"
+#include "show/FileKinds.h"
 #include "show/GoOperation.h"
 #include "show/LevelFaders.h"
 #include "show/ShowColours.h"
@@ -73,8 +75,7 @@ void RunTimer::RunTimerTimer() {
         if (f < 0 && std::abs(f) / 10.0 >= remaining && !audio::ChannelIsSliding(ch, audio::ATTRIB_VOL)) {
             const int t = std::min(show_.Options().fadeDur * 100, std::abs(f) * 100);
             rt.CueFadeSync[i] = show_.Ends().SetFadeEndSync(ch);
-            audio::ChannelSlideAttribute(ch, audio::SLIDE_LOG | audio::ATTRIB_VOL, -1.0f,
-                                         static_cast<audio::DWORD>(std::max(0, t)));
+            show_.Fading().Slides().Slide(ch, -1.0f, static_cast<audio::DWORD>(std::max(0, t)), true);
             if (s.AdvanceMode == AdvanceMode::AtFade && !s.HoldAdvance && row == show_.CurrentRow())
                 BumpRow(true);
             return;
