@@ -58,6 +58,14 @@ void RunTimer::RunTimerTimer() {
         if (StrToIntSafe(kind) > 2) continue;
 
         const audio::DWORD ch = rt.CueStream[i];
+        if (ch && show_.MixerState(row) == audio::ACTIVE_STOPPED &&
+            CueFileExtension(show_.Cell(CueCol::File, row)).toLower() == QLatin1String(".m3u")) {
+            // The entry's chain is gone and its end was not heard (an end event is dropped when the
+            // main thread falls far behind): the playlist goes on as if it had been.
+            LogIfEnabled(QStringLiteral("Playlist entry ended unheard on row ") + QString::number(row + 1));
+            show_.Ends().EndPlaylist(ch);
+            return;
+        }
         const audio::QWORD bytes = audio::ChannelGetPosition(ch, audio::POS_BYTE);
         if (!ch || bytes == static_cast<audio::QWORD>(-1)) continue;
         const double p = audio::ChannelBytes2Seconds(ch, bytes);
