@@ -255,6 +255,38 @@ TEST_F(ControlCuesTest, PausingAFadeTwiceStillFinishesItOnTime) {
     EXPECT_EQ(show->MixerState(0), audio::ACTIVE_STOPPED);
 }
 
+TEST_F(ControlCuesTest, PausedExtendedFadeFinishesEachStageOverItsTimeLeft) {
+    // 20 tenths: 1.4 s linear down to a twentieth, then 0.6 s logarithmic to silence.
+    levels.SetVolumeCurve(VolumeCurveKind::ExtendedFade);
+    StartTarget(ControlCue("fade", 1, 3, 20));
+    Select(1);
+    Go();
+    Transport& t = show->Transports();
+    auto pauseFor = [&](double seconds) {
+        t.btnPauseMouseDown(Qt::LeftButton);
+        t.btnPauseClick();
+        const float frozen = Volume(Stream(0));
+        Render(seconds);
+        EXPECT_NEAR(Volume(Stream(0)), frozen, 0.001f);
+        t.btnNotClick();
+    };
+    Render(0.7);
+    pauseFor(0.3);
+    EXPECT_EQ(show->State().ResumeFadeTenths, 7);  // what the first stage had left
+    Render(0.6);
+    EXPECT_GT(Volume(Stream(0)), 0.05f);
+    Render(0.2);  // the first stage landed 0.1 s ago: the second one runs
+    EXPECT_LT(Volume(Stream(0)), 0.05f);
+    pauseFor(0.3);
+    EXPECT_EQ(show->State().ResumeFadeTenths, 5);
+    Render(0.4);
+    EXPECT_TRUE(Running(0));
+    EXPECT_EQ(show->MixerState(0), audio::ACTIVE_PLAYING);
+    Render(0.2);
+    EXPECT_FALSE(Running(0));
+    EXPECT_EQ(show->MixerState(0), audio::ACTIVE_STOPPED);
+}
+
 TEST_F(ControlCuesTest, StopAllFromEveryStateLeavesNothingSounding) {
     Load({SoundCue("playing", "a.wav"), SoundCue("paused", "a.wav"), SoundCue("fading", "a.wav"),
           ControlCue("delay", 0, 0, 50), SoundCue("selected", "a.wav")});
