@@ -79,6 +79,7 @@ bool VolumeSlides::Freeze(audio::DWORD channel) {
         // Not one of ours: held, and on Resume it stays at the level it reached.
         Noted n;
         n.from = n.target = now;
+        n.known = false;
         it = noted_.emplace(channel, n).first;
     }
     it->second.frozen = true;
@@ -112,6 +113,11 @@ bool VolumeSlides::Resume(audio::DWORD channel) {
     const auto it = noted_.find(channel);
     if (it == noted_.end() || !it->second.frozen) return false;
     Noted& n = it->second;
+    if (!n.known) {
+        // Nothing is known of where it was going: the level stays, and nothing lands that a sync waits for.
+        n.frozen = false;
+        return audio::ChannelSetAttribute(channel, audio::ATTRIB_VOL, n.frozenAt) != 0;
+    }
     const Rest rest = RestOf(n);
     const auto ms = static_cast<audio::DWORD>(std::max(0LL, rest.ms));
     const audio::DWORD attribute =

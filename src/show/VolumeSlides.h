@@ -41,6 +41,7 @@ class VolumeSlides {
         audio::DWORD secondMs = 0;
         bool frozen = false;
         float frozenAt = 0;
+        bool known = true;  // started through here (not some other slide found running)
     };
     // What is left of a held slide: its target, time and curve.
     struct Rest {
