@@ -275,7 +275,12 @@ void EndProcedures::EndPlaylist(audio::DWORD channel) {
     }
     if (audio::ChannelPlay(rt.CueMixer[ri], 1)) {
         rt.CueRunning[ri] = true;
-        if (sliding) {
+        bool fadesOut = false;
+        if (sliding && show_.Fading().Slides().Carry(channel, volume, next, fadesOut)) {
+            // The fade that ran when the entry ended goes on over this one, and when it was a fade
+            // to silence the playlist ends with it as the cue would have.
+            if (fadesOut) rt.CueFadeSync[ri] = SetFadeEndSync(next);
+        } else if (sliding) {
             const auto ms = static_cast<audio::DWORD>(std::max(0, s.ResumeFadeTenths) * 100);
             audio::ChannelSlideAttribute(next, audio::ATTRIB_PAN, 0, ms);
             show_.Fading().Slides().Slide(next, 0, ms, false);

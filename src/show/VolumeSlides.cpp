@@ -136,4 +136,26 @@ bool VolumeSlides::Resume(audio::DWORD channel) {
     return audio::ChannelSlideAttribute(channel, attribute, rest.target, ms) != 0;
 }
 
+bool VolumeSlides::Carry(audio::DWORD from, float level, audio::DWORD to, bool& fadesOut) {
+    fadesOut = false;
+    const auto it = noted_.find(from);
+    if (it == noted_.end() || !it->second.known) return false;
+    Noted n = it->second;
+    noted_.erase(it);
+    if (n.frozen) {
+        fadesOut = RestOf(n).target <= 0;
+        audio::ChannelSlideAttribute(to, audio::SLIDE_LOG | audio::ATTRIB_VOL, 0, kFreezeMs);
+        Note(to, n);
+        return true;
+    }
+    n.frozenAt = level;
+    Rest rest = RestOf(n);
+    if (n.twoStage && !rest.secondStage) {
+        // The second stage is started by the first one's channel: here both go as one.
+        rest = {0.0f, rest.ms + n.secondMs, true, true};
+    }
+    fadesOut = rest.target <= 0;
+    return Slide(to, rest.target, static_cast<audio::DWORD>(std::max(0LL, rest.ms)), rest.logarithmic);
+}
+
 }  // namespace nv

@@ -31,6 +31,12 @@ class VolumeSlides {
     // Finishes the held slide from where it stands. False when the channel has none.
     bool Resume(audio::DWORD channel);
 
+    // A channel that ended while its volume slid, at `level`, hands the slide on to the one that
+    // follows it (a playlist's next entry, which starts at that level): the same target, curve and
+    // time left, held if it was held. False when nothing of ours was sliding `from`. `fadesOut`
+    // tells whether the slide goes to silence.
+    bool Carry(audio::DWORD from, float level, audio::DWORD to, bool& fadesOut);
+
   private:
     struct Noted {
         float from = 0;
