@@ -236,27 +236,36 @@ TEST_F(FadesAndEndsTest, PlaylistGoesOnWhenAnEntryEndsUnheard) {
 }
 
 TEST_F(FadesAndEndsTest, FadeRunningWhenAPlaylistEntryEndsGoesOnOverTheNextAndEndsThePlaylist) {
+    // A 0.5 s fade starts 0.2 s into the first of three 0.3 s entries and lands in the second.
     dir.write("list.m3u", "one.wav\r\ntwo.wav\r\nthree.wav\r\n");
-    CueRecord list = SoundCue("list", "list.m3u");
-    list.loopMode = QStringLiteral("1");
-    list.autoFade = 10;  // the Fade button's time: 1 s, over three entries of 0.3 s
-    Load({list});
-    Select(0);
-    Go();
-    Render(0.1);
-    show->Fading().btnQFadeClick();
-    Render(0.15);
-    const float inFirst = Volume(Stream(0));
-    Render(0.25);  // the second entry plays, still fading
-    const float inSecond = Volume(Stream(0));
-    EXPECT_LT(inSecond, inFirst);
-    EXPECT_GT(inSecond, 0.0f);
-    EXPECT_GT(Level(0.01), 0.0f);
-    EXPECT_TRUE(audio::ChannelIsSliding(Stream(0), audio::ATTRIB_VOL));
-    Render(0.65);  // the fade lands in the third entry: the playlist is over
-    EXPECT_FALSE(Running(0));
-    EXPECT_EQ(Strip(0), ShowColour::Ended);
-    EXPECT_FLOAT_EQ(Level(0.5), 0.0f);
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic ? "automatic fade" : "Fade button");
+        CueRecord list = SoundCue("list", "list.m3u");
+        list.loopMode = QStringLiteral("1");
+        list.autoFade = automatic ? -5 : 5;
+        Load({list});
+        Select(0);
+        Go();
+        Render(0.2);
+        if (automatic)
+            show->Runs().RunTimerTimer();  // less time left than the fade takes: it starts
+        else
+            show->Fading().btnQFadeClick();
+        ASSERT_TRUE(audio::ChannelIsSliding(Stream(0), audio::ATTRIB_VOL));
+        Render(0.05);
+        const float inFirst = Volume(Stream(0));
+        Render(0.2);  // the second entry plays, still fading
+        const float inSecond = Volume(Stream(0));
+        EXPECT_LT(inSecond, inFirst);
+        EXPECT_GT(inSecond, 0.0f);
+        EXPECT_GT(Level(0.01), 0.0f);
+        EXPECT_TRUE(audio::ChannelIsSliding(Stream(0), audio::ATTRIB_VOL));
+        Render(0.3);  // the fade has landed: the playlist is over
+        EXPECT_FALSE(Running(0));
+        EXPECT_EQ(Strip(0), ShowColour::Ended);
+        EXPECT_FLOAT_EQ(Level(0.5), 0.0f);
+        show->Transports().btnStopAllClick();
+    }
 }
 
 TEST_F(FadesAndEndsTest, PlaylistEndsAfterItsLastEntryOrAtAMissingOne) {
