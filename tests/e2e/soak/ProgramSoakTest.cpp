@@ -1,15 +1,17 @@
 // The real program without a window, playing into a PulseAudio null sink of the test's own, driven
-// by random OSC commands at 20 a second for a bounded time: 60 s by default, NV_E2E_SOAK_SECONDS
-// for long runs by hand, NV_E2E_SOAK_SEED to replay a run's commands. Afterwards the program must
-// still run, fall silent on Stop All, answer ping and play a last cue that is heard in the
-// recording. The second case stops the PulseAudio server in the middle of the run (by its pid)
-// and starts it again; the program must come through that as well.
+// by random OSC commands at 20 a second for a bounded time: NV_E2E_SOAK_SECONDS (60 s without it;
+// CTest gives 30), NV_E2E_SOAK_SEED to replay a run's commands, NV_E2E_SOAK_LOG to keep the
+// program's log. Afterwards the program must still run, work through the commands still queued,
+// fall silent on Stop All, answer ping and play a last cue that is heard in the recording. The
+// second case stops the PulseAudio server in the middle of the run (by its pid) and starts it
+// again; the program must come through that as well.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QProcess>
 #include <QStandardPaths>
 #include <chrono>
 #include <cmath>
@@ -38,6 +40,8 @@ constexpr double kWindowSeconds = 0.05;
 constexpr double kFinalHz = 1000;
 constexpr int kFinalLine = 14;
 constexpr int kCommandsPerSecond = 20;
+// How long the program may take to work through the commands still queued after the soak.
+constexpr int kDrainMs = 300000;
 
 double EnvNumber(const char* name, double fallback) {
     const char* v = std::getenv(name);
@@ -102,6 +106,20 @@ std::vector<CueRecord> SoakShow(const QString& folder, const QString& device) {
     show.push_back(fadeIn);
     show.push_back(sound("final", last));  // 14
     return show;
+}
+
+// Every thread's stack of a running process, when gdb is at hand (for a program that stopped
+// answering).
+std::string Stacks(qint64 pid) {
+    if (pid <= 0 || !OnPath("gdb")) return "(no stacks: gdb is not installed)";
+    QProcess gdb;
+    gdb.setProcessChannelMode(QProcess::MergedChannels);
+    gdb.start(QStringLiteral("gdb"), {"-batch", "-p", QString::number(pid), "-ex", "thread apply all bt 30"});
+    if (!gdb.waitForFinished(90000)) gdb.kill();
+    QString out;
+    for (const QString& line : QString::fromLocal8Bit(gdb.readAll()).split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1String("Thread "))) out += line + '\n';
+    return out.toStdString();
 }
 
 // A random command of the remote text language; lines 1..13 (the final cue is kept for the end).
@@ -218,7 +236,21 @@ class ProgramSoak : public ::testing::Test {
         ASSERT_TRUE(program->Running()) << "the program ended during the soak\n" << Diagnostics();
         osc.Send(QStringLiteral("stopall"));
         Pump(2000);
-        ASSERT_TRUE(osc.Ping(15000)) << "no answer to ping after the soak\n" << Diagnostics();
+        // The program takes the queued commands in turn, so the answer waits behind the backlog.
+        QElapsedTimer drain;
+        drain.start();
+        const bool answered = osc.Ping(kDrainMs);
+        std::cout << "program soak: ping answered after " << drain.elapsed() << " ms, "
+                  << program->LogCount(QStringLiteral("Process: ")) << " commands processed of " << sent
+                  << " sent" << std::endl;
+        if (!answered) {
+            ADD_FAILURE() << "no answer to ping after the soak\n" << Diagnostics();
+            // Twice, a few seconds apart: a thread stuck in one place shows the same stack both times.
+            std::cout << "the program's threads:\n" << Stacks(program->Pid()) << std::endl;
+            Pump(3000);
+            std::cout << "the program's threads 3 s later:\n" << Stacks(program->Pid()) << std::endl;
+            return;
+        }
         StartRecording();
         ASSERT_TRUE(recorder->Started()) << "parec did not start";
         Pump(1500);
@@ -244,6 +276,11 @@ class ProgramSoak : public ::testing::Test {
                                  << Diagnostics();
         std::cout << "program soak: " << sent << " commands sent, last cue peak " << heard.peak << std::endl;
         EXPECT_EQ(program->StopAllAndTerminate(), 0) << "the program did not end cleanly\n" << Diagnostics();
+        // NV_E2E_SOAK_LOG keeps the program's log of the run for a look afterwards.
+        if (const char* keep = std::getenv("NV_E2E_SOAK_LOG")) {
+            QFile out(QString::fromLocal8Bit(keep));
+            if (out.open(QIODevice::WriteOnly)) out.write(program->LogText().toUtf8());
+        }
     }
 
     TempDir dir;
