@@ -41,7 +41,7 @@ constexpr double kFinalHz = 1000;
 constexpr int kFinalLine = 14;
 constexpr int kCommandsPerSecond = 20;
 // How long the program may take to work through the commands still queued after the soak.
-constexpr int kDrainMs = 300000;
+constexpr int kDrainMs = 60000;
 
 double EnvNumber(const char* name, double fallback) {
     const char* v = std::getenv(name);
