@@ -118,7 +118,8 @@ std::string Stacks(qint64 pid) {
     if (!gdb.waitForFinished(90000)) gdb.kill();
     QString out;
     for (const QString& line : QString::fromLocal8Bit(gdb.readAll()).split(QLatin1Char('\n')))
-        if (line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1String("Thread "))) out += line + '\n';
+        if (line.startsWith(QLatin1Char('#')) || line.startsWith(QLatin1String("Thread ")))
+            out += line + '\n';
     return out.toStdString();
 }
 
