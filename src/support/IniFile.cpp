@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 
+#include "support/AtomicFileWriter.h"
 #include "support/Conversions.h"
 #include "support/Win1252.h"
 
@@ -60,6 +60,10 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {
         return;
     }
     Parse(AsUtf8(file.readAll()));
+}
+
+IniFile::IniFile(QString path, const QByteArray& contents) : path_(std::move(path)) {
+    Parse(AsUtf8(contents));
 }
 
 void IniFile::Parse(const QByteArray& bytes) {
@@ -265,6 +269,15 @@ QStringList IniFile::ReadSections() const {
     return sections;
 }
 
+QByteArray IniFile::Contents() const {
+    QByteArray bytes = kUtf8Bom;
+    for (const Line& line : lines_) {
+        bytes += line.raw;
+        bytes += line.ending;
+    }
+    return bytes;
+}
+
 bool IniFile::UpdateFile() {
     if (unreadable_) return false;
     if (!modified_) return true;
@@ -274,23 +287,7 @@ bool IniFile::UpdateFile() {
         error_ = QStringLiteral("Cannot create the folder %1").arg(folder);
         return false;
     }
-    QSaveFile file(path_);
-    // A file that may be written in a folder that may not lets the save go straight to the file.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error_ = file.errorString();
-        return false;
-    }
-    QByteArray bytes = kUtf8Bom;
-    for (const Line& line : lines_) {
-        bytes += line.raw;
-        bytes += line.ending;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        error_ = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
+    if (!AtomicFileWriter::WriteFile(path_, Contents(), &error_)) return false;
     modified_ = false;
     error_.clear();
     return true;
