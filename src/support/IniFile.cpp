@@ -42,6 +42,20 @@ QString DecodeLine(const QByteArray& raw) {
     return text;
 }
 
+// A section or key name as compared and stored: without the blanks around it, and without a
+// byte-order mark at either end. The line decoder drops a mark at the start of a line (files
+// pasted together keep their marks), so a name written with one would not read back.
+QString NameOf(const QString& name) {
+    qsizetype begin = 0;
+    qsizetype end = name.size();
+    const auto blank = [](QChar c) { return c.isSpace() || c == QChar(0xFEFF); };
+    while (begin < end && blank(name[begin]))
+        ++begin;
+    while (end > begin && blank(name[end - 1]))
+        --end;
+    return name.mid(begin, end - begin);
+}
+
 QString OneLine(QString value) {
     value.replace(u'\r', u' ');
     value.replace(u'\n', u' ');
@@ -92,13 +106,13 @@ IniFile::Line IniFile::ParseLine(QByteArray raw, QByteArray ending) {
             line.kind = Kind::BrokenSection;
         } else {
             line.kind = Kind::Section;
-            line.name = text.mid(1, close - 1).trimmed();
+            line.name = NameOf(text.mid(1, close - 1));
         }
         return line;
     }
     const qsizetype eq = text.indexOf(u'=');
     if (eq <= 0) return line;
-    line.name = text.left(eq).trimmed();
+    line.name = NameOf(text.left(eq));
     if (line.name.isEmpty()) return line;
     line.kind = Kind::Key;
     line.value = text.mid(eq + 1).trimmed();
@@ -107,7 +121,7 @@ IniFile::Line IniFile::ParseLine(QByteArray raw, QByteArray ending) {
 
 std::vector<IniFile::Span> IniFile::Spans(const QString& section) const {
     std::vector<Span> spans;
-    const QString wanted = section.trimmed();
+    const QString wanted = NameOf(section);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         if (lines_[i].kind != Kind::Section || !SameName(lines_[i].name, wanted)) continue;
         std::size_t end = i + 1;
@@ -121,7 +135,7 @@ std::vector<IniFile::Span> IniFile::Spans(const QString& section) const {
 }
 
 const IniFile::Line* IniFile::FindKey(const QString& section, const QString& key) const {
-    const QString wanted = key.trimmed();
+    const QString wanted = NameOf(key);
     for (const auto& [begin, end] : Spans(section)) {
         for (std::size_t i = begin + 1; i < end; ++i) {
             if (lines_[i].kind == Kind::Key && SameName(lines_[i].name, wanted)) return &lines_[i];
@@ -157,8 +171,8 @@ void IniFile::EnsureLastLineEnded() {
 }
 
 bool IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
-    const QString sectionName = section.trimmed();
-    const QString keyName = key.trimmed();
+    const QString sectionName = NameOf(section);
+    const QString keyName = NameOf(key);
     if (sectionName.isEmpty() || HasLineBreak(sectionName) || sectionName.contains(u']')) return false;
     if (keyName.isEmpty() || HasLineBreak(keyName) || keyName.contains(u'=') || keyName.startsWith(u'[') ||
         keyName.startsWith(u';') || keyName.startsWith(u'#'))
@@ -229,7 +243,7 @@ void IniFile::EraseSection(const QString& section) {
 }
 
 void IniFile::DeleteKey(const QString& section, const QString& key) {
-    const QString wanted = key.trimmed();
+    const QString wanted = NameOf(key);
     const std::vector<Span> spans = Spans(section);
     for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
         for (std::size_t i = it->second; i-- > it->first + 1;) {

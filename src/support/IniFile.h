@@ -9,7 +9,8 @@
 //   a UTF-16 byte-order mark is read too and saved back as UTF-8. A line that is not valid UTF-8 is
 //   read as Windows-1252, which is what older Windows editors leave behind.
 // - Section and key names are compared without regard to case and may contain blanks
-//   ("Mixer Port"). Blanks around names and values are dropped; values are otherwise plain text,
+//   ("Mixer Port"). Blanks around names and values are dropped, and so is a byte-order mark at
+//   either end of a name; values are otherwise plain text,
 //   with no quoting or escapes.
 // - Lines starting with ';' or '#' are comments. Lines without '=' and binary junk are kept but
 //   never read as keys. A '[' line without its closing ']' starts a section that nothing can name,

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -27,9 +28,13 @@ namespace {
 
 using namespace nv;
 
-void Check(bool condition) {
-    if (!condition) std::abort();
+// A failed property names its line before the abort that libFuzzer reports.
+void CheckAt(bool condition, int line) {
+    if (condition) return;
+    std::fprintf(stderr, "property failed at line %d\n", line);
+    std::abort();
 }
+#define Check(condition) CheckAt((condition), __LINE__)
 
 QByteArray Encoded(const std::vector<CueRecord>& records) {
     QByteArray out;

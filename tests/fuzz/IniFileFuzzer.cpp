@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <utility>
@@ -20,9 +21,13 @@ namespace {
 
 using nv::IniFile;
 
-void Check(bool condition) {
-    if (!condition) std::abort();
+// A failed property names its line before the abort that libFuzzer reports.
+void CheckAt(bool condition, int line) {
+    if (condition) return;
+    std::fprintf(stderr, "property failed at line %d\n", line);
+    std::abort();
 }
+#define Check(condition) CheckAt((condition), __LINE__)
 
 const QByteArray kBom("\xEF\xBB\xBF", 3);
 const QString kPath = QStringLiteral("/nonexistent/fuzz.ini");
@@ -38,8 +43,22 @@ Values AllValues(const IniFile& ini) {
     return values;
 }
 
+// Names as the reader compares them: blanks and byte-order marks around them dropped, case ignored.
+QString Bare(QString name) {
+    for (;;) {
+        const QString t = name.trimmed();
+        QString u = t;
+        while (u.startsWith(QChar(0xFEFF)))
+            u.remove(0, 1);
+        while (u.endsWith(QChar(0xFEFF)))
+            u.chop(1);
+        if (u == name) return name;
+        name = u;
+    }
+}
+
 bool SameName(const QString& a, const QString& b) {
-    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    return Bare(a).compare(Bare(b), Qt::CaseInsensitive) == 0;
 }
 
 // Every value of `before` is in `after` unchanged, except those of `section` (all keys when `key`
