@@ -61,6 +61,16 @@ void ControlCues::Fire(int row) {
         AdvanceOnEndOrStart();
         return;
     }
+    // A resume on a cue without a chain (never prepared, or released when it ended or was
+    // stopped) has nothing to start: it goes on like any action on a cue that is not playing,
+    // instead of marking the target running and applying levels to no channel.
+    if (action == CueAction::Resume && !HasChain(t)) {
+        LogIfEnabled(QStringLiteral("Control cue ") + QString::number(row + 1) +
+                     QStringLiteral(" resumes cue ") + QString::number(t + 1) +
+                     QStringLiteral(", which has no sound ready"));
+        AdvanceOnEndOrStart();
+        return;
+    }
     if (show_.MixerPaused(t) || action == CueAction::Resume) {
         show_.Transports().ResumePlay(t);
         show_.RunTimerT.SetEnabled(true);
@@ -107,6 +117,15 @@ void ControlCues::Fire(int row) {
         default:
             LevelAction(row, t, action);
     }
+}
+
+bool ControlCues::HasChain(int row) const {
+    const auto& rt = show_.Cues().Runtime();
+    const auto i = static_cast<std::size_t>(row);
+    constexpr auto kNoChannel = static_cast<audio::DWORD>(-1);
+    // Stale handles (a chain the engine already let go of) answer no device.
+    return rt.CueStream[i] && rt.CueMixer[i] && audio::ChannelGetDevice(rt.CueStream[i]) != kNoChannel &&
+           audio::ChannelGetDevice(rt.CueMixer[i]) != kNoChannel;
 }
 
 void ControlCues::Delay(int row) {

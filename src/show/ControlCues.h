@@ -17,6 +17,8 @@ class ControlCues {
     void Fire(int row);
 
   private:
+    // The row's stream and mixer are live engine channels.
+    bool HasChain(int row) const;
     void Delay(int row);
     void LevelAction(int row, int target, int action);
     void AdvanceOnEndOrStart();

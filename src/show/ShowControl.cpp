@@ -144,6 +144,21 @@ void ShowControl::ClearRowRuntime(int row) {
 void ShowControl::CueFileOpening() {
     RunTimerT.SetEnabled(false);
     state_.StopAllOnNextSelect = true;
+    // The load clears the handle arrays, after which nothing could reach the old show's chains
+    // any more: not Stop All, not a fade, and an end sync still set on one would act on a row of
+    // the new show. So they are released now, as Stop All would.
+    fades_->StopFadeT();
+    auto& rt = cues_.Runtime();
+    for (std::size_t i = 0; i < rt.CueStream.size(); ++i) {
+        if (rt.CueMixer[i]) audio::StreamFree(rt.CueMixer[i]);
+        if (rt.CueStream[i]) audio::StreamFree(rt.CueStream[i]);
+        rt.CueStream[i] = 0;
+        rt.CueMixer[i] = 0;
+        rt.CueSync[i] = 0;
+        rt.CueFadeSync[i] = 0;
+        ClearRowRuntime(static_cast<int>(i));
+        Repaint(static_cast<int>(i));
+    }
 }
 
 // ---- remote commands

@@ -157,8 +157,8 @@ class ShowControl : public ShowCommands, private CueLoadObserver {
     QString CueFilePath() const override;
 
   private:
-    // A new cue file replaces the show: the run timer stops and the next selection stops
-    // everything first.
+    // A new cue file replaces the show: the run timer stops, the old show's chains are released
+    // (their sounds stop) and the next selection stops everything first.
     void CueFileOpening() override;
 
     OperatorPort& op_;

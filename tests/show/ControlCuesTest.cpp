@@ -72,6 +72,35 @@ TEST_F(ControlCuesTest, StopWithAdvanceAtEndMovesTheSelectionOn) {
     EXPECT_EQ(cues.CurrentRow, 2);
 }
 
+TEST_F(ControlCuesTest, ResumeOnATargetWithoutAChainDoesNothingButAdvance) {
+    enum class Target { NeverPrepared, Stopped, Ended };
+    for (Target target : {Target::NeverPrepared, Target::Stopped, Target::Ended}) {
+        SCOPED_TRACE(testing::Message() << "target " << int(target));
+        CueRecord c = ControlCue("resume line 1", 1, 2);
+        c.autoAdvance = QStringLiteral("1");
+        if (target == Target::NeverPrepared) {
+            Load({SoundCue("target", "a.wav"), c, SoundCue("after", "a.wav")});
+        } else {
+            StartTarget(c);
+            // The selection moves on, so that nothing prepares the target again.
+            Select(2);
+            if (target == Target::Stopped) show->Transports().StopPlay(0);
+            Render(target == Target::Ended ? 3.5 : 0.1);
+        }
+        const std::uint32_t strip = Strip(0);
+        op.Clear();
+        Select(1);
+        Go();
+        Render(0.1);
+        EXPECT_TRUE(op.messages().empty()) << op.messages().front().text.toStdString();
+        EXPECT_FALSE(Running(0));
+        EXPECT_EQ(Strip(0), strip);
+        EXPECT_FLOAT_EQ(Level(), 0.0f);
+        EXPECT_EQ(cues.CurrentRow, 2);
+        show->Transports().btnStopAllClick();
+    }
+}
+
 TEST_F(ControlCuesTest, LevelChangeKeepsTheTargetRunningAndEndsTheControlRow) {
     CueRecord c = ControlCue("down", 1, 0, 5);
     c.endLeft = c.endRight = 50;

@@ -5,10 +5,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "EngineHandles.h"
 #include "ShowFixture.h"
 #include "SoakShow.h"
-#include "audio/engine/Object.h"
-#include "audio/engine/Sync.h"
 
 namespace nv::test {
 namespace {
@@ -59,24 +58,6 @@ constexpr const char* kNames[kActionCount] = {
 const std::vector<int> kKeys = {Qt::Key_A,    Qt::Key_D,      Qt::Key_E,     Qt::Key_F,       Qt::Key_R,
                                 Qt::Key_S,    Qt::Key_T,      Qt::Key_P,     Qt::Key_Right,   Qt::Key_Up,
                                 Qt::Key_Down, Qt::Key_Escape, Qt::Key_Space, Qt::Key_PageDown};
-
-// Handles of the engine's objects in use: every handle but the syncs each device keeps spare (not
-// yet set on any channel), whose number rises and falls as the mix uses and refills them.
-std::size_t LiveHandles(std::string* kinds = nullptr) {
-    audio::HandleTable& table = audio::CurrentEngine().Handles();
-    std::size_t live = 0;
-    for (audio::DWORD h : table.All()) {
-        audio::Object* o = table.Find(h);
-        if (!o) continue;
-        if (o->kind == audio::Kind::Sync) {
-            const auto* s = static_cast<const audio::Sync*>(o);
-            if (!s->channel && !s->channelHandle && !s->proc) continue;
-        }
-        ++live;
-        if (kinds) *kinds += " " + std::to_string(static_cast<int>(o->kind));
-    }
-    return live;
-}
 
 }  // namespace
 
@@ -245,10 +226,7 @@ void OfflineSoak::Act(int kind) {
             break;
         }
         case ReloadShow:
-            // Loading a show forgets the old show's chains without freeing them (the show control
-            // does not release them when the new file opens), so they would stay in the engine for
-            // good; the walk frees them first unless it was asked to load as the program does.
-            if (!options_.strictReload) FreeAllChains();
+            // Loaded as the program loads it: the show control releases the old show's chains.
             show_->Load(WriteSoakShow(show_->dir));
             handlesAfterStopAll_.clear();
             break;

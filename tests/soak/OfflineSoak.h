@@ -28,7 +28,6 @@ struct SoakOptions {
     double seconds = 60;           // wall-clock budget
     std::uint64_t maxActions = 0;  // 0: until the time is up
     bool trace = false;            // prints every action
-    bool strictReload = false;     // reloads the show without freeing the old show's chains first
 };
 
 class OfflineSoak {

@@ -1,4 +1,4 @@
-// nv_offline_soak [--seconds S] [--seed N] [--actions N] [--trace] [--strict-reload] [--hang-seconds S]
+// nv_offline_soak [--seconds S] [--seed N] [--actions N] [--trace] [--hang-seconds S]
 //
 // Runs the seeded random walk of OfflineSoak. The seed is printed first, so that a crash, a hang or a
 // sanitizer report can be replayed; a failed check prints the command that replays it. Without
@@ -102,10 +102,10 @@ int main(int argc, char** argv) {
         else if (a == "--trace")
             options.trace = true;
         else if (a == "--strict-reload")
-            options.strictReload = true;
+            ;  // every reload is made as the program makes it; the switch stays for older replay lines
         else {
             std::fprintf(stderr,
-                         "usage: %s [--seconds S] [--seed N] [--actions N] [--trace] [--strict-reload] "
+                         "usage: %s [--seconds S] [--seed N] [--actions N] [--trace] "
                          "[--hang-seconds S]\n",
                          argv[0]);
             return 2;
