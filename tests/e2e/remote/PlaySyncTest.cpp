@@ -215,9 +215,10 @@ TEST(PlaySyncReceiver, TcpReceiverFindsTheMainMachineAgainAfterItWasGone) {
     ASSERT_TRUE(link) << "the receiver did not come back\n" << receiver.LogText().toStdString();
     QElapsedTimer t;
     t.start();
-    while (receiver.LogCount("Sync Connect") < 2 && t.elapsed() < 10000)
+    // " - " starts the text of a log line: "Remote Sync Connection" does not count.
+    while (receiver.LogCount(" - Sync Connect") < 2 && t.elapsed() < 10000)
         Pump(20);
-    ASSERT_EQ(receiver.LogCount("Sync Connect"), 2) << receiver.LogText().toStdString();
+    ASSERT_EQ(receiver.LogCount(" - Sync Connect"), 2) << receiver.LogText().toStdString();
     link->write("play\r\n");
     ASSERT_TRUE(receiver.WaitForLog("Playing 2 Action", 10000)) << receiver.LogText().toStdString();
     // Operator messages are logged as "title (kind): text": only the first connection had one.
