@@ -110,10 +110,9 @@ BOOL ChannelUpdate(DWORD handle, DWORD) {
     Channel* ch = call.FindChannel(handle);
     if (!ch) return 0;
     if (MixingDevice()) return Ok();
-    if (SourceStream* s = BottomSource(ch)) {
-        call.engine.Pool().Kick();
-        s->Cache()->WaitFor(s->pubPos.load(), 1000);
-    }
+    // Decoding is asked to hurry; nobody waits for it. A mix that reaches audio not decoded yet holds
+    // the channel where it is for that period and goes on from there.
+    if (BottomSource(ch)) call.engine.Pool().Kick();
     return Ok();
 }
 
@@ -196,11 +195,8 @@ BOOL ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode) {
             ch->pubEnded.store(false);
         }))
         return 0;
-    if (bottom && !MixingDevice()) {
-        call.engine.Pool().Kick();
-        // Have the audio at the new position decoded before playing from it.
-        bottom->Cache()->WaitFor(frame, 1000);
-    }
+    // The new position is pinned and decoded first; the caller never waits for it (see ChannelUpdate).
+    if (bottom && !MixingDevice()) call.engine.Pool().Kick();
     return Ok();
 }
 

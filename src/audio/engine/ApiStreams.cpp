@@ -262,6 +262,7 @@ BOOL StreamFree(HSTREAM handle) {
             Command c;
             c.type = Command::RemoveSource;
             c.channel = ch;
+            c.object = ch->owner;
             call.Send(ch, c);
             auto& list = ch->owner->ownedSources;
             list.erase(std::remove(list.begin(), list.end(), ch), list.end());
@@ -272,14 +273,16 @@ BOOL StreamFree(HSTREAM handle) {
     }
     // Callers see it gone at once; the mix lets go of it and the object is freed after that.
     call.engine.Handles().Remove(handle);
+    Command c;
+    c.type = Command::Free;
+    c.channel = ch;
+    // The mixer's source list changes in the mix: the mixer must outlive the command too.
+    c.object = ch->owner;
     if (ch->owner) {
         auto& list = ch->owner->ownedSources;
         list.erase(std::remove(list.begin(), list.end(), ch), list.end());
         ch->owner = nullptr;
     }
-    Command c;
-    c.type = Command::Free;
-    c.channel = ch;
     call.Send(ch, c);
     return Ok();
 }
@@ -365,6 +368,7 @@ BOOL Mixer_ChannelRemove(DWORD channel) {
     Command c;
     c.type = Command::RemoveSource;
     c.channel = src;
+    c.object = src->owner;  // its source list changes in the mix
     call.Send(src, c);
     auto& list = src->owner->ownedSources;
     list.erase(std::remove(list.begin(), list.end(), src), list.end());

@@ -21,6 +21,9 @@ class Backend {
     virtual void Close() = 0;
     // True when a thread of the back end renders the device (false for offline devices).
     virtual bool Threaded() const = 0;
+    // True when changes to what the device plays must wait in its queue for the next mix (as they must
+    // while another thread renders).
+    virtual bool QueuesCommands() const { return Threaded(); }
     virtual int PeriodFrames() const = 0;
     virtual int LatencyMs() const = 0;
     virtual int Rate() const = 0;

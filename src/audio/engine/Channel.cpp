@@ -41,6 +41,7 @@ void Channel::LinkSync(Sync* s) {
         p = &(*p)->next;
     *p = s;
     s->linked = true;
+    s->pass = syncPass_;
 }
 
 void Channel::UnlinkSync(Sync* s) {
@@ -73,32 +74,29 @@ void Channel::UnlinkEffect(Effect* e) {
     }
 }
 
+void Channel::Fire(Sync* s, DWORD data, RenderContext& ctx) {
+    if (s->onetime) UnlinkSync(s);
+    if (s->mixtime) {
+        s->proc(s->handle, handle, data, s->user);
+        if (s->onetime) ctx.sink->Release(s);
+        return;
+    }
+    Event ev;
+    ev.onetime = s->onetime;
+    ev.proc = s->proc;
+    ev.user = s->user;
+    ev.sync = s->handle;
+    ev.channel = handle;
+    ev.data = data;
+    ev.object = s;
+    ctx.sink->Push(ev);
+}
+
 void Channel::FireSyncs(DWORD type, DWORD data, RenderContext& ctx) {
+    ++syncPass_;
     for (Sync* s = syncs; s;) {
         Sync* next = s->next;
-        if (s->linked && s->type == type) {
-            if (s->onetime) UnlinkSync(s);
-            if (s->mixtime) {
-                s->proc(s->handle, handle, data, s->user);
-                if (s->onetime) {
-                    Event ev;
-                    ev.type = Event::Release;
-                    ev.object = s;
-                    ctx.sink->Push(ev);
-                }
-            } else {
-                Event ev;
-                ev.type = Event::SyncFired;
-                ev.onetime = s->onetime;
-                ev.proc = s->proc;
-                ev.user = s->user;
-                ev.sync = s->handle;
-                ev.channel = handle;
-                ev.data = data;
-                ev.object = s;
-                ctx.sink->Push(ev);
-            }
-        }
+        if (s->linked && s->type == type && !LinkedThisPass(s)) Fire(s, data, ctx);
         s = next;
     }
 }
@@ -120,34 +118,12 @@ std::int64_t Channel::Render(float* out, std::int64_t frames, RenderContext& ctx
         done += got;
         const std::int64_t after = pos;
         if (after > before) {
+            ++syncPass_;
             for (Sync* s = syncs; s;) {
                 Sync* next = s->next;
-                if (s->linked && s->type == SYNC_POS && before < s->frame && s->frame <= after) {
-                    // Fire just this one: a mix-time procedure may move the position.
-                    Sync* keepNext = s->next;
-                    const DWORD savedType = s->type;
-                    (void)savedType;
-                    if (s->onetime) UnlinkSync(s);
-                    if (s->mixtime) {
-                        s->proc(s->handle, handle, 0, s->user);
-                        if (s->onetime) {
-                            Event ev;
-                            ev.type = Event::Release;
-                            ev.object = s;
-                            ctx.sink->Push(ev);
-                        }
-                    } else {
-                        Event ev;
-                        ev.onetime = s->onetime;
-                        ev.proc = s->proc;
-                        ev.user = s->user;
-                        ev.sync = s->handle;
-                        ev.channel = handle;
-                        ev.object = s;
-                        ctx.sink->Push(ev);
-                    }
-                    next = keepNext;
-                }
+                if (s->linked && s->type == SYNC_POS && before < s->frame && s->frame <= after &&
+                    !LinkedThisPass(s))
+                    Fire(s, 0, ctx);
                 s = next;
             }
         }

@@ -61,7 +61,6 @@ class Channel : public Object {
     bool ended = false;
     bool stalled = false;
     DWORD state = ACTIVE_STOPPED;  // channels played on a device
-    bool releaseQueued = false;    // a Release event for it is on its way: never queue a second
 
     // Renders up to `frames` frames of this channel (effects applied, volume and pan not), firing position
     // and end syncs at their frames. Fewer frames than asked means it ended or stalled.
@@ -110,7 +109,14 @@ class Channel : public Object {
     virtual std::int64_t FramesUntil(std::int64_t target) const { return target - pos; }
 
   private:
+    // Fires one sync that has reached its moment: a mix-time procedure runs here, others travel as events.
+    void Fire(Sync* s, DWORD data, RenderContext& ctx);
+    // A sync linked while a pass over the list runs (a procedure that sets the next stage of a fade)
+    // belongs to the next pass: it must not fire on the moment that made it.
+    bool LinkedThisPass(const Sync* s) const { return s->pass == syncPass_; }
+
     bool endFired_ = false;
+    std::uint32_t syncPass_ = 0;
 };
 
 }  // namespace audio

@@ -49,27 +49,48 @@ int Device::Init(int rate) {
     if (r != ERROR_OK) return r;
     rate_ = backend_->Rate();
     initialized_ = true;
-    started_ = backend_->Start();
+    running_ = backend_->Start();
+    started_ = running_;
     return started_ ? ERROR_OK : ERROR_START;
 }
 
 bool Device::Start() {
     if (!initialized_) return false;
-    if (started_) return true;
-    started_ = backend_->Start();
+    if (!running_) running_ = backend_->Start();
+    started_ = running_;
     return started_;
 }
 
 void Device::Stop() {
     if (!initialized_ || !started_) return;
-    backend_->Stop();
     started_ = false;
-    // Commands queued while the device rendered are applied now that nobody renders.
+    // Stopping the output stops everything on it: nothing resumes by itself when plays are accepted again.
     Command c;
+    c.type = Command::StopAll;
+    Submit(c, true);
+}
+
+void Device::Free() {
+    if (!initialized_) return;
+    started_ = false;
+    if (running_) backend_->Close();
+    running_ = false;
+    // Nobody renders now: what was queued for the mix is applied here, then everything on it stops.
     RenderContext ctx = MakeContext(&engine_.MainSink());
+    Command c;
     while (commands_.Pop(c))
         ApplyQueued(c, ctx);
-    // Stopping the output stops everything on it: nothing resumes by itself when the output starts again.
+    {
+        std::lock_guard<std::mutex> lock(submitMutex_);
+        for (const Command& waiting : overflow_)
+            ApplyQueued(waiting, ctx);
+        overflow_.clear();
+    }
+    StopPlaying(ctx);
+    initialized_ = false;
+}
+
+void Device::StopPlaying(RenderContext& ctx) {
     for (int i = 0; i < playingCount_; ++i) {
         Channel* ch = playing_[i];
         ch->state = ACTIVE_STOPPED;
@@ -79,18 +100,10 @@ void Device::Stop() {
     playingCount_ = 0;
 }
 
-void Device::Free() {
-    if (!initialized_) return;
-    Stop();
-    backend_->Close();
-    initialized_ = false;
-    playingCount_ = 0;
-}
-
 RenderContext Device::MakeContext(EventSink* sink) const {
     RenderContext ctx;
     ctx.sink = sink;
-    ctx.blocking = !backend_->Threaded() || !started_ || tlsMixing != this;
+    ctx.blocking = !backend_->Threaded() || !running_ || tlsMixing != this;
     ctx.logVolume = engine_.curveLog.load(std::memory_order_relaxed) != 0;
     return ctx;
 }
@@ -125,35 +138,69 @@ void Device::RefillSpareSyncs(HandleTable& handles) {
     }
 }
 
+namespace {
+// A command names its channel and, for some kinds, a payload object: both must outlive it.
+template <typename F>
+void ForEachNamed(const Command& c, F&& f) {
+    if (c.channel) f(*c.channel);
+    if (c.object && c.object != c.channel) f(*c.object);
+}
+
+bool AnyInFlight(const Command& c) {
+    bool any = false;
+    ForEachNamed(c, [&](Object& o) { any = any || o.inFlight.load(std::memory_order_acquire) > 0; });
+    return any;
+}
+}  // namespace
+
 void Device::Submit(const Command& command, bool live, const std::function<void()>& published) {
     if (tlsMixing == this) {
         RenderContext ctx = MakeContext(this);
         Apply(command, ctx);
         return;
     }
-    if (!Rendering() || !live) {
+    // A channel that is no longer reachable but still has commands waiting keeps using the queue, so its
+    // commands are applied in order and never by two threads at once.
+    if (!Rendering() || (!live && !AnyInFlight(command))) {
         RenderContext ctx = MakeContext(&engine_.MainSink());
         Apply(command, ctx);
         return;
     }
     std::lock_guard<std::mutex> lock(submitMutex_);
+    ForEachNamed(command, [](Object& o) { o.inFlight.fetch_add(1, std::memory_order_acq_rel); });
     if (command.channel) command.channel->pendingCommands.fetch_add(1, std::memory_order_acq_rel);
     if (published) published();
-    while (!commands_.Push(command)) {
-        // The mix is far behind; wait for it rather than lose a command.
-        queueOverflows.fetch_add(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    Enqueue(command);
+}
+
+void Device::Enqueue(const Command& command) {
+    // Commands keep their order: while some wait for room, new ones wait behind them.
+    while (!overflow_.empty() && commands_.Push(overflow_.front()))
+        overflow_.pop_front();
+    if (!overflow_.empty() || !commands_.Push(command)) {
+        queueOverflows.fetch_add(1, std::memory_order_relaxed);
+        overflow_.push_back(command);
     }
+}
+
+void Device::FlushOverflow() {
+    std::lock_guard<std::mutex> lock(submitMutex_);
+    while (!overflow_.empty() && commands_.Push(overflow_.front()))
+        overflow_.pop_front();
 }
 
 void Device::Push(const Event& event) {
     if (!events_.Push(event)) {
-        // Never drop a release: that would leak. A full queue means the main thread stopped draining;
-        // syncs are dropped, releases wait in the overflow counter's place (cannot block here).
-        queueOverflows.fetch_add(1, std::memory_order_relaxed);
+        // The main thread has not drained events for a long time; a sync procedure is lost (counted and
+        // reported by the caller side). Releases never travel this way, so nothing leaks.
+        eventsDropped.fetch_add(1, std::memory_order_relaxed);
         return;
     }
     engine_.SignalEvents();
+}
+
+void Device::Release(Object* object) {
+    if (releases_.Push(object)) engine_.SignalEvents();
 }
 
 void Device::AddPlaying(Channel* ch) {
@@ -180,21 +227,44 @@ void Device::Detach(Channel* ch) {
 }
 
 void Device::ReleaseTree(Channel* ch, RenderContext& ctx) {
-    if (ch->releaseQueued) return;
-    ch->releaseQueued = true;
-    Event ev;
-    ev.type = Event::Release;
-    ev.object = ch;
-    ctx.sink->Push(ev);
+    ctx.sink->Release(ch);
 }
 
 void Device::ApplyQueued(const Command& c, RenderContext& ctx) {
     if (c.channel) c.channel->pendingCommands.fetch_sub(1, std::memory_order_acq_rel);
     Apply(c, ctx);
+    // Only now may the caller side delete what the command named.
+    bool wake = false;
+    ForEachNamed(c, [&](Object& o) {
+        if (o.inFlight.fetch_sub(1, std::memory_order_acq_rel) == 1 &&
+            o.retired.load(std::memory_order_acquire))
+            wake = true;
+    });
+    if (wake) engine_.SignalEvents();
 }
 
 void Device::Apply(const Command& c, RenderContext& ctx) {
     Channel* ch = c.channel;
+    if (ch && ch->releaseQueued.load(std::memory_order_acquire)) {
+        // The channel is on its way out: it must not be reached again. What the command carried for it
+        // goes with it.
+        switch (c.type) {
+            case Command::AddSync:
+            case Command::AddEffect:
+            case Command::SetMatrix:
+            case Command::SwapCache:
+                ctx.sink->Release(c.object);
+                break;
+            case Command::RemoveSync:
+                // A linked sync goes with its channel; one that already left the chain (a one-time sync
+                // that fired) would otherwise be nobody's.
+                if (!static_cast<Sync*>(c.object)->linked) ctx.sink->Release(c.object);
+                break;
+            default:
+                break;
+        }
+        return;
+    }
     switch (c.type) {
         case Command::Play:
             if (c.value) ch->Seek(0);
@@ -240,10 +310,7 @@ void Device::Apply(const Command& c, RenderContext& ctx) {
         case Command::RemoveSync: {
             auto* s = static_cast<Sync*>(c.object);
             if (s->channel) s->channel->UnlinkSync(s);
-            Event ev;
-            ev.type = Event::Release;
-            ev.object = s;
-            ctx.sink->Push(ev);
+            ctx.sink->Release(s);
             break;
         }
         case Command::AddEffect:
@@ -252,27 +319,23 @@ void Device::Apply(const Command& c, RenderContext& ctx) {
         case Command::RemoveEffect: {
             auto* e = static_cast<Effect*>(c.object);
             if (e->channel) e->channel->UnlinkEffect(e);
-            Event ev;
-            ev.type = Event::Release;
-            ev.object = e;
-            ctx.sink->Push(ev);
+            ctx.sink->Release(e);
             break;
         }
         case Command::SetEffectParams:
             static_cast<Effect*>(c.object)->Apply(c.params);
             break;
-        case Command::AddSource:
-            static_cast<MixerStream*>(ch)->AddSource(static_cast<Channel*>(c.object),
-                                                     static_cast<DWORD>(c.value), nullptr);
+        case Command::AddSource: {
+            auto* src = static_cast<Channel*>(c.object);
+            if (!src->releaseQueued.load(std::memory_order_acquire))
+                static_cast<MixerStream*>(ch)->AddSource(src, static_cast<DWORD>(c.value), nullptr);
             break;
+        }
         case Command::SetMatrix: {
             auto* m = static_cast<MatrixBlock*>(c.object);
             if (ch->parent && ch->parent->ctype == CTYPE_MIXER)
                 static_cast<MixerStream*>(ch->parent)->SetMatrix(ch, *m);
-            Event ev;
-            ev.type = Event::Release;
-            ev.object = m;
-            ctx.sink->Push(ev);
+            ctx.sink->Release(m);
             break;
         }
         case Command::RemoveSource:
@@ -283,15 +346,15 @@ void Device::Apply(const Command& c, RenderContext& ctx) {
             auto* holder = static_cast<CacheHolder*>(c.object);
             static_cast<SourceStream*>(ch)->SwapCache(holder->cache);
             ch->Publish();
-            Event ev;
-            ev.type = Event::Release;
-            ev.object = holder;
-            ctx.sink->Push(ev);
+            ctx.sink->Release(holder);
             break;
         }
         case Command::Free:
             Detach(ch);
             ReleaseTree(ch, ctx);
+            break;
+        case Command::StopAll:
+            StopPlaying(ctx);
             break;
     }
 }

@@ -2,13 +2,18 @@
 // One output device: its back end, the channels playing on it, the command queue into its mix and the
 // event queue out of it.
 //
-// Threads: Submit, Init, Start, Stop, Free and DrainEvents are called on caller threads under the engine's
-// call lock. Mix() is the device callback: it runs on the back end's thread (or, offline, on the thread
-// that advances the device), applies queued commands, renders, and pushes events; it never blocks, never
-// allocates and never frees. While the back end is not rendering, commands are applied at once by the
-// caller instead of being queued.
+// Threads: Submit, Init, Start, Stop, Free and the event and release queues' consumers are called on caller
+// threads under the engine's call lock. Mix() is the device callback: it runs on the back end's thread (or,
+// offline, on the thread that advances the device), applies queued commands, renders, and pushes events and
+// releases; it never blocks, never allocates and never frees. While the back end is not rendering, commands
+// are applied at once by the caller instead of being queued.
+//
+// Start and Stop never touch the back end: Stop queues a command that stops every channel playing on the
+// device (heard within one period) and refuses plays until Start; the output itself keeps running, so no
+// call on the show's Play or Stop path can wait on a sound server or driver.
 #include <array>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -19,6 +24,7 @@
 #include "audio/engine/Channel.h"
 #include "audio/engine/Event.h"
 #include "audio/engine/HandleTable.h"
+#include "audio/engine/ReleaseList.h"
 #include "audio/engine/SpscQueue.h"
 
 namespace audio {
@@ -41,6 +47,7 @@ class Device : public EventSink {
     int Speakers() const { return speakers_; }
     int Rate() const { return rate_; }
     bool Initialized() const { return initialized_; }
+    // Plays are accepted (between Init or Start and Stop).
     bool Started() const { return started_; }
     Backend* GetBackend() const { return backend_.get(); }
 
@@ -50,17 +57,22 @@ class Device : public EventSink {
     void Free();
 
     // True while the back end's own thread renders: then commands must be queued.
-    bool Rendering() const { return initialized_ && started_ && backend_->Threaded(); }
-    // Applies the command now (device idle, channel not live, or called from inside this device's mix) or
-    // queues it for the mix.
+    bool Rendering() const { return initialized_ && running_ && backend_->QueuesCommands(); }
+    // Applies the command now (device idle, or nothing it names reachable by the mix or waiting in the
+    // queue, or called from inside this device's mix) or queues it for the mix. Never waits for the mix:
+    // when the queue is full the command waits on the caller side, in order, until FlushOverflow.
     void Submit(const Command& command, bool live, const std::function<void()>& published = {});
+    // Moves commands that found the queue full into it, as far as there is room (caller side).
+    void FlushOverflow();
     // Renders `frames` frames of interleaved output with Speakers() channels.
     void Mix(float* out, int frames);
     bool IsMixingThread() const;
 
     void Push(const Event& event) override;  // from the render side
+    void Release(Object* object) override;   // from the render side
     bool PopEvent(Event& event) { return events_.Pop(event); }
     bool HasEvents() const { return !events_.Empty(); }
+    void TakeReleased(std::vector<Object*>& out) { releases_.TakeAll(out); }
 
     // Syncs made ready on the caller side for procedures that set a sync from inside this device's mix
     // (where nothing may be allocated or registered). Pop on the render side, refill on the caller side.
@@ -68,8 +80,9 @@ class Device : public EventSink {
     void RefillSpareSyncs(HandleTable& handles);
 
     std::int64_t FramesRendered() const { return rendered_.load(); }
-    // Frames that could not be rendered because the mix was late (no sound and offline devices never are).
+    // Commands that found the queue full, and sync events lost because the main thread stopped draining.
     std::atomic<std::int64_t> queueOverflows{0};
+    std::atomic<std::int64_t> eventsDropped{0};
 
   private:
     void Apply(const Command& c, RenderContext& ctx);
@@ -77,6 +90,8 @@ class Device : public EventSink {
     void AddPlaying(Channel* ch);
     void RemovePlaying(Channel* ch);
     void ReleaseTree(Channel* ch, RenderContext& ctx);
+    void StopPlaying(RenderContext& ctx);
+    void Enqueue(const Command& command);
     void Detach(Channel* ch);
     RenderContext MakeContext(EventSink* sink) const;
 
@@ -87,12 +102,15 @@ class Device : public EventSink {
     int speakers_;
     int rate_ = 44100;
     bool initialized_ = false;
-    bool started_ = false;
+    bool started_ = false;  // plays accepted
+    bool running_ = false;  // the back end renders
     std::unique_ptr<Backend> backend_;
 
     std::mutex submitMutex_;  // serialises producers of commands_, never taken by Mix
     SpscQueue<Command> commands_{8192};
+    std::deque<Command> overflow_;  // under submitMutex_: commands waiting for room in commands_
     SpscQueue<Event> events_{16384};
+    ReleaseList releases_;
     static constexpr int kMaxPlaying = 1024;
     std::array<Channel*, kMaxPlaying> playing_{};
     int playingCount_ = 0;

@@ -1,6 +1,7 @@
 #include "audio/engine/Engine.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "audio/engine/MixerStream.h"
 #include "audio/engine/NoSoundBackend.h"
@@ -49,6 +50,10 @@ void Engine::MainSinkImpl::Push(const Event& event) {
     engine_.SignalEvents();
 }
 
+void Engine::MainSinkImpl::Release(Object* object) {
+    if (releases_.Push(object)) engine_.SignalEvents();
+}
+
 bool Engine::MainSinkImpl::Pop(Event& event) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (events_.empty()) return false;
@@ -72,16 +77,23 @@ Engine::~Engine() {
     quit_.store(true);
     wake_.release();
     notifierThread_.join();
-    // Free everything still named by a handle: channel trees first (they own their syncs and effects).
+    // Nobody renders any more and every queue was applied: what was handed over goes first, then what
+    // waited for its commands, then everything still named by a handle, channel trees first (they own
+    // their syncs and effects).
     Event ev;
-    while (PopAnyEvent(ev))
-        if (ev.type == Event::Release) ReleaseObject(ev.object);
+    while (PopAnyEvent(ev)) {
+    }
+    std::vector<Object*> released;
+    TakeAllReleased(released);
+    for (Object* o : released)
+        ReleaseObject(o);
+    SweepWaiting();
     for (bool freedAny = true; freedAny;) {
         freedAny = false;
         for (DWORD h : handles_.All()) {
             auto* ch = handles_.FindAs<Channel>(h, Kind::Stream);
             if (ch && !ch->parent) {
-                FreeTree(ch);
+                FreeTreeNow(ch);
                 freedAny = true;
             }
         }
@@ -103,8 +115,9 @@ void Engine::EnumerateDevices() {
             std::make_unique<Device>(*this, 0, "No sound", "offline", 2, std::make_unique<OfflineBackend>()));
         int n = 1;
         for (const auto& device : options_.offlineDevices)
-            devices_.push_back(std::make_unique<Device>(*this, n++, device.name, "offline", device.speakers,
-                                                        std::make_unique<OfflineBackend>()));
+            devices_.push_back(
+                std::make_unique<Device>(*this, n++, device.name, "offline", device.speakers,
+                                         std::make_unique<OfflineBackend>(options_.offlineQueued)));
         return;
     }
     devices_.push_back(std::make_unique<Device>(*this, 0, "No sound", "nosound", 2,
@@ -134,7 +147,13 @@ void Engine::SetNotifier(std::function<void()> notifier) {
 
 void Engine::NotifierLoop() {
     for (;;) {
-        wake_.acquire();
+        // While objects wait for their queued commands, the main thread is called now and then even
+        // without events, so they are freed soon after the mix has let go of them.
+        if (waiting_.load(std::memory_order_acquire)) {
+            if (!wake_.try_acquire_for(std::chrono::milliseconds(50)) && !waiting_.load()) continue;
+        } else {
+            wake_.acquire();
+        }
         if (quit_.load()) return;
         wakePending_.store(false, std::memory_order_release);
         std::function<void()> n;
@@ -147,27 +166,43 @@ void Engine::NotifierLoop() {
 }
 
 bool Engine::PopAnyEvent(Event& event) {
+    // Sync events only; releases travel on their own lists.
     for (auto& d : devices_)
         if (d->PopEvent(event)) return true;
     return mainSink_.Pop(event);
 }
 
+void Engine::TakeAllReleased(std::vector<Object*>& out) {
+    for (auto& d : devices_)
+        d->TakeReleased(out);
+    mainSink_.TakeReleased(out);
+}
+
+std::int64_t Engine::EventsDropped() const {
+    std::int64_t n = 0;
+    for (const auto& d : devices_)
+        n += d->eventsDropped.load(std::memory_order_relaxed);
+    return n;
+}
+
 int Engine::ProcessEvents() {
+    // Releases are taken before the syncs are delivered: a sync that fired before its channel was let go
+    // of still finds it (and its handle) alive; releases that arrive meanwhile wait for the next round.
+    std::vector<Object*> released;
     {
-        // Syncs set from inside a mix come from these spares: top them up.
         std::lock_guard<std::recursive_mutex> lock(callLock_);
-        for (auto& d : devices_)
+        for (auto& d : devices_) {
+            // Syncs set from inside a mix come from these spares: top them up.
             if (d->Initialized()) d->RefillSpareSyncs(handles_);
+            d->FlushOverflow();
+        }
+        TakeAllReleased(released);
     }
     int delivered = 0;
     for (;;) {
         Event ev;
         std::unique_lock<std::recursive_mutex> lock(callLock_);
         if (!PopAnyEvent(ev)) break;
-        if (ev.type == Event::Release) {
-            ReleaseObject(ev.object);
-            continue;
-        }
         // A sync removed (or whose channel was freed) after it fired is not delivered.
         if (handles_.Find(ev.sync) != ev.object) continue;
         lock.unlock();
@@ -177,10 +212,14 @@ int Engine::ProcessEvents() {
             lock.lock();
             if (handles_.Find(ev.sync) == ev.object) {
                 handles_.Remove(ev.sync);
-                delete ev.object;
+                Destroy(ev.object);
             }
         }
     }
+    std::lock_guard<std::recursive_mutex> lock(callLock_);
+    for (Object* o : released)
+        ReleaseObject(o);
+    SweepWaiting();
     return delivered;
 }
 
@@ -193,16 +232,82 @@ void Engine::ReleaseObject(Object* object) {
         case Kind::Internal:
             if (auto* holder = dynamic_cast<CacheHolder*>(object); holder && holder->cache)
                 pool_->Remove(holder->cache);
-            delete object;
+            Destroy(object);
             break;
         default:
             handles_.Remove(object->handle);
-            delete object;
+            Destroy(object);
             break;
     }
 }
 
+void Engine::Destroy(Object* object) {
+    object->retired.store(true, std::memory_order_release);
+    if (object->inFlight.load(std::memory_order_acquire) == 0) {
+        delete object;
+        return;
+    }
+    if (std::find(retired_.begin(), retired_.end(), object) == retired_.end()) retired_.push_back(object);
+}
+
+bool Engine::TreeBusy(Channel* ch) const {
+    // The channel's own count first: while it is non-zero a queued command may still change its sources.
+    if (ch->inFlight.load(std::memory_order_acquire) > 0) return true;
+    if (ch->ctype == CTYPE_MIXER) {
+        auto* m = static_cast<MixerStream*>(ch);
+        for (int i = 0; i < m->SourceCount(); ++i)
+            if (TreeBusy(m->SourceAt(i).channel)) return true;
+    }
+    for (Channel* src : ch->ownedSources)
+        if (TreeBusy(src)) return true;
+    if (Channel* src = ch->Source()) return TreeBusy(src);
+    return false;
+}
+
+void Engine::MarkRetired(Channel* ch) {
+    // Only what the caller side itself knows of the tree: the mix may still be changing a mixer's own list.
+    ch->retired.store(true, std::memory_order_release);
+    for (Channel* src : ch->ownedSources)
+        MarkRetired(src);
+    if (Channel* src = ch->Source()) MarkRetired(src);
+}
+
 void Engine::FreeTree(Channel* ch) {
+    if (!TreeBusy(ch)) {
+        FreeTreeNow(ch);
+        return;
+    }
+    // Callers see it gone at once; the objects wait until the mix has applied what names them.
+    handles_.Remove(ch->handle);
+    MarkRetired(ch);
+    if (std::find(deferredTrees_.begin(), deferredTrees_.end(), ch) == deferredTrees_.end())
+        deferredTrees_.push_back(ch);
+}
+
+void Engine::SweepWaiting() {
+    // Freeing a tree may retire more objects: sweep trees first, then single objects.
+    for (std::size_t i = 0; i < deferredTrees_.size();) {
+        Channel* ch = deferredTrees_[i];
+        if (TreeBusy(ch)) {
+            ++i;
+            continue;
+        }
+        deferredTrees_.erase(deferredTrees_.begin() + static_cast<std::ptrdiff_t>(i));
+        FreeTreeNow(ch);
+    }
+    for (std::size_t i = 0; i < retired_.size();) {
+        Object* o = retired_[i];
+        if (o->inFlight.load(std::memory_order_acquire) > 0) {
+            ++i;
+            continue;
+        }
+        retired_.erase(retired_.begin() + static_cast<std::ptrdiff_t>(i));
+        delete o;
+    }
+    waiting_.store(!retired_.empty() || !deferredTrees_.empty(), std::memory_order_release);
+}
+
+void Engine::FreeTreeNow(Channel* ch) {
     if (Channel* o = ch->owner) {
         auto& list = o->ownedSources;
         list.erase(std::remove(list.begin(), list.end(), ch), list.end());
@@ -220,14 +325,15 @@ void Engine::FreeTree(Channel* ch) {
             m->RemoveSource(src);
             src->owner = nullptr;
             src->live.store(false);
-            if (owned) FreeTree(src);
+            // A source already handed over for release (or freed by a caller) is freed by that path.
+            if (owned && !src->releaseQueued.load() && handles_.Find(src->handle) == src) FreeTreeNow(src);
         }
     }
     if (Channel* src = ch->Source()) {
         src->parent = nullptr;
         src->owner = nullptr;
         src->live.store(false);
-        if (ch->flags & FX_FREESOURCE) FreeTree(src);
+        if (ch->flags & FX_FREESOURCE) FreeTreeNow(src);
     }
     for (Sync* s = ch->syncs; s; s = s->next) {
         // Free syncs run here, on the freeing thread, as the last word of their channel.
@@ -242,6 +348,9 @@ void Engine::FreeTree(Channel* ch) {
         pool_->Remove(ss->Cache());
     }
     handles_.Remove(ch->handle);
+    // A release of this channel still on its way would name freed memory: take it off the lists.
+    retired_.erase(std::remove(retired_.begin(), retired_.end(), static_cast<Object*>(ch)), retired_.end());
+    deferredTrees_.erase(std::remove(deferredTrees_.begin(), deferredTrees_.end(), ch), deferredTrees_.end());
     delete ch;
 }
 

@@ -23,6 +23,7 @@
 #include "audio/engine/Event.h"
 #include "audio/engine/HandleTable.h"
 #include "audio/engine/LengthCache.h"
+#include "audio/engine/ReleaseList.h"
 
 namespace audio {
 
@@ -36,6 +37,9 @@ struct EngineOptions {
     // device (also 0) is advanced by OfflineAdvance.
     bool offline = false;
     std::vector<OfflineDeviceSpec> offlineDevices{{"Offline Stereo", 2}};
+    // Offline devices queue commands for their playing channels until the next advance, as a sound
+    // card's do (for tests of what happens between a command and the mix that applies it).
+    bool offlineQueued = false;
     // Real mode: list the sound cards through PortAudio (false keeps only the "no sound" device).
     bool realDevices = true;
     int decoderThreads = 2;
@@ -80,22 +84,40 @@ class Engine {
     int ProcessEvents();
     void SetNotifier(std::function<void()> notifier);
 
-    // Caller side: frees a channel and, as their flags ask, the channels it owns.
+    // Caller side: frees a channel and, as their flags ask, the channels it owns. While a command naming
+    // any of them still waits in a device's queue, the whole tree waits (its root's handle is gone at once)
+    // and is freed by a later ProcessEvents.
     void FreeTree(Channel* channel);
+    // Caller side: frees an object a mix or a command handed over for release.
     void ReleaseObject(Object* object);
+    // Caller side: deletes a single object now, or as soon as no queued command names it.
+    void Destroy(Object* object);
+    // Objects and trees waiting for their queued commands (for tests and the soak's leak checks).
+    std::size_t WaitingToFree() const { return retired_.size() + deferredTrees_.size(); }
+    // Sync events lost because the main thread did not drain them in time, over all devices.
+    std::int64_t EventsDropped() const;
 
   private:
     class MainSinkImpl : public EventSink {
       public:
         explicit MainSinkImpl(Engine& e) : engine_(e) {}
         void Push(const Event& event) override;
+        void Release(Object* object) override;
         bool Pop(Event& event);
+        void TakeReleased(std::vector<Object*>& out) { releases_.TakeAll(out); }
 
       private:
         Engine& engine_;
         std::mutex mutex_;
         std::deque<Event> events_;
+        ReleaseList releases_;
     };
+
+    bool TreeBusy(Channel* ch) const;
+    void MarkRetired(Channel* ch);
+    void FreeTreeNow(Channel* ch);
+    void TakeAllReleased(std::vector<Object*>& out);
+    void SweepWaiting();
 
     void EnumerateDevices();
     bool PopAnyEvent(Event& event);
@@ -109,12 +131,15 @@ class Engine {
     std::vector<std::unique_ptr<Device>> devices_;
     int lastInit_ = -1;
     MainSinkImpl mainSink_{*this};
+    std::vector<Object*> retired_;         // under callLock_: deleted once nothing queued names them
+    std::vector<Channel*> deferredTrees_;  // under callLock_: freed once nothing queued names any of them
 
     std::mutex notifierMutex_;
     std::function<void()> notifier_;
     std::binary_semaphore wake_{0};
     std::atomic<bool> wakePending_{false};
     std::atomic<bool> quit_{false};
+    std::atomic<bool> waiting_{false};  // objects wait to be freed: wake the main thread now and then
     std::thread notifierThread_;
     bool portAudioUp_ = false;
 };

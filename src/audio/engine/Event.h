@@ -11,24 +11,26 @@ namespace audio {
 class Object;
 class Channel;
 
+// A sync that fired outside a mix-time procedure, on its way to the main thread.
 struct Event {
-    enum Type : std::uint8_t { SyncFired, Release };
-    Type type = SyncFired;
     bool onetime = false;
     SyncProc* proc = nullptr;
     void* user = nullptr;
     DWORD sync = 0;
     DWORD channel = 0;
     DWORD data = 0;
-    Object* object = nullptr;  // the sync (SyncFired) or the object tree to free (Release)
+    Object* object = nullptr;  // the sync; compared, never followed, until its handle is found again
 };
 
-// Where rendering puts its events: a device's queue to the main thread, or the engine's own list when a
-// channel is rendered outside any device.
+// Where rendering puts its events and the objects it lets go of: a device's queues to the main thread, or
+// the engine's own when a command is applied outside any mix.
 class EventSink {
   public:
     virtual ~EventSink() = default;
     virtual void Push(const Event& event) = 0;
+    // Hands an object (a channel tree, a sync, an effect, a matrix or cache block) over for freeing on the
+    // caller side. Never fails and never frees on the calling thread.
+    virtual void Release(Object* object) = 0;
 };
 
 struct Command {
@@ -49,6 +51,7 @@ struct Command {
         AddSource,
         SetMatrix,
         Free,
+        StopAll,  // every channel playing on the device stops (its output keeps running)
     };
     Type type = Play;
     Channel* channel = nullptr;

@@ -19,8 +19,9 @@ class Sync : public Object {
     void* user = nullptr;
     Channel* channel = nullptr;
     DWORD channelHandle = 0;
-    Sync* next = nullptr;  // render side list
-    bool linked = false;   // render side: in the channel's list
+    Sync* next = nullptr;    // render side list
+    bool linked = false;     // render side: in the channel's list
+    std::uint32_t pass = 0;  // render side: the channel's sync pass during which it was linked
 };
 
 }  // namespace audio
