@@ -130,6 +130,9 @@ void CueChannels::LoadBass(const QString& Filename, int Cue) {
     FreeOldChain(Cue);
     CdActive = false;
     PlaylistActive = false;
+    // The row says how it is routed; a playlist's entries follow their row too.
+    const QString& stereo = cues_.Table()[CueCol::Stereo][static_cast<std::size_t>(Cue)];
+    MonoCue = !(stereo == QLatin1String("1") || stereo.isEmpty());
 
     CuePathResolver resolver(cues_.CueFolder);
     audio::HSTREAM source = 0;
@@ -251,13 +254,15 @@ audio::HSTREAM CueChannels::AddToMixer(audio::DWORD channel, int row, bool mono)
         kCueMixerFreq, static_cast<audio::DWORD>(std::max(devices_.DeviceSpeakers, 0)), kCueMixerFlags);
     const QString mixerError = ErrorText();
     addedChannel_ = 0;
+    const auto& speakers = cues_.Table()[CueCol::Speakers];
     if (mono) {
+        // The row's own outputs: the mask of the cue loaded before must not route this one.
+        SpeakerMask = StrToIntSafe(speakers[static_cast<std::size_t>(row)]);
         if (audio::Mixer_StreamAddChannel(mixer, channel, kMonoAddFlags)) addedChannel_ = channel;
         Buildmonomatrix();
     } else {
         audio::Mixer_StreamAddChannel(mixer, channel, kStereoAddFlags);
         // The speaker options reload the row's routing and keep what this channel and device have.
-        const auto& speakers = cues_.Table()[CueCol::Speakers];
         SpeakerMask = AdjustSpeakerMask(StrToIntSafe(speakers[static_cast<std::size_t>(row)]),
                                         static_cast<int>(ChannelInfo.chans), devices_.DeviceSpeakers);
         if (onSpeakerOptionsRefresh) onSpeakerOptionsRefresh();

@@ -77,7 +77,7 @@ class CueChannels {
 
     // Speaker matrix of row `cue`'s channel from SpeakerMask.
     void Buildmatrix(int cue);
-    // Mono matrix of the channel just added to its mixer.
+    // Mono matrix of the channel just added to its mixer, from SpeakerMask (bit 4 + k: output k).
     void Buildmonomatrix();
 
     // Sets a row's pan (-100..100) for its balance DSP. Everything that changes CuePan goes
@@ -91,8 +91,8 @@ class CueChannels {
 
     audio::HCHANNEL CurrentChannel = 0;
     audio::ChannelInfo ChannelInfo{};
-    bool MonoCue = false;
-    int SpeakerMask = 0;
+    bool MonoCue = false;  // the row loaded last routes mono: its Stereo cell is neither "1" nor empty
+    int SpeakerMask = 0;   // routing of the row loaded last (stereo: reduced to what exists)
     bool PlaylistActive = false;
     bool CdActive = false;
     bool CdContinue = false;

@@ -72,8 +72,6 @@ void ControlCues::Fire(int row) {
 
     const audio::DWORD ch = rt.CueStream[ti];
     if (action == CueAction::FadeOut || action == CueAction::FadeToPause) {
-        const double pos = audio::ChannelBytes2Seconds(ch, audio::ChannelGetPosition(ch, audio::POS_BYTE));
-        s.FadeStartPosition = std::max(0.0, pos);
         const int mix = StrToIntSafe(show_.Cell(CueCol::MixTime, row));
         s.ActionFadeTenths = mix != 0 ? mix : show_.Options().fadeDur;
         show_.ColourRow(row, ShowColour::Running);
@@ -148,7 +146,7 @@ void ControlCues::LevelAction(int row, int target, int action) {
         const auto ms =
             static_cast<audio::DWORD>(std::max(0, StrToIntSafe(show_.Cell(CueCol::MixTime, row))) * 100);
         audio::ChannelSlideAttribute(ch, audio::ATTRIB_PAN, pv.pan, ms);
-        audio::ChannelSlideAttribute(ch, audio::ATTRIB_VOL, pv.volume, ms);
+        show_.Fading().Slides().Slide(ch, pv.volume, ms, false);
         show_.ColourRow(row, ShowColour::Running);
         show_.ColourRow(target, ShowColour::Target);
     }

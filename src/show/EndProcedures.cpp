@@ -4,6 +4,7 @@
 #include "audio/OutputDevices.h"
 #include "audio/engine/Audio.h"
 #include "cuelist/CueList.h"
+#include "show/Fades.h"
 #include "show/RunTimer.h"
 #include "show/ShowColours.h"
 #include "show/ShowControl.h"
@@ -195,17 +196,21 @@ void EndProcedures::EndPlaylist(audio::DWORD channel) {
     CueChannels& channels = show_.Channels();
     auto& rt = show_.Cues().Runtime();
     Playlist& list = channels.CurrentPlaylist();
-    show_.RunTimerT.SetEnabled(false);
     float volume = 1;
     float pan = 0;
     audio::ChannelGetAttribute(channel, audio::ATTRIB_VOL, &volume);
     audio::ChannelGetAttribute(channel, audio::ATTRIB_PAN, &pan);
     const bool sliding = audio::ChannelIsSliding(channel, audio::ATTRIB_VOL) != 0;
     const int row = sliding ? LastRowOf(channel) : FirstRowOf(channel);
+    // An entry already followed up (the run timer saw it end first) leaves the next one's timer alone.
     if (row < 0) return;
+    show_.RunTimerT.SetEnabled(false);
     const auto ri = static_cast<std::size_t>(row);
     if (sliding) show_.Repaint(row);
-    audio::StreamFree(channel);
+    // The entry's chain has ended and releases itself: its mixer ends with its only source and
+    // frees both. Freeing it here as well would race with that release, so the row only lets go.
+    rt.CueStream[ri] = 0;
+    rt.CueMixer[ri] = 0;
     show_.SetGridText(3, row, QString());
 
     auto finished = [&] {
@@ -270,10 +275,15 @@ void EndProcedures::EndPlaylist(audio::DWORD channel) {
     }
     if (audio::ChannelPlay(rt.CueMixer[ri], 1)) {
         rt.CueRunning[ri] = true;
-        if (sliding) {
+        bool fadesOut = false;
+        if (sliding && show_.Fading().Slides().Carry(channel, volume, next, fadesOut)) {
+            // The fade that ran when the entry ended goes on over this one, and when it was a fade
+            // to silence the playlist ends with it as the cue would have.
+            if (fadesOut) rt.CueFadeSync[ri] = SetFadeEndSync(next);
+        } else if (sliding) {
             const auto ms = static_cast<audio::DWORD>(std::max(0, s.ResumeFadeTenths) * 100);
             audio::ChannelSlideAttribute(next, audio::ATTRIB_PAN, 0, ms);
-            audio::ChannelSlideAttribute(next, audio::ATTRIB_VOL, 0, ms);
+            show_.Fading().Slides().Slide(next, 0, ms, false);
         }
         list.PlaylistAtEnd = !list.HasMoreLines();
         show_.RunTimerT.SetEnabled(true);

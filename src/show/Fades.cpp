@@ -23,7 +23,6 @@ namespace {
 constexpr double kFirstStageMsPerTenth = 70.0;
 constexpr double kSecondStageMsPerTenth = 30.0;
 constexpr float kFirstStageDivisor = 20.0f;
-constexpr float kFirstStageFactor = 0.05f;
 }  // namespace
 
 Fades::Fades(ShowControl& show) : show_(show) {}
@@ -53,8 +52,7 @@ void Fades::btnQFadeClick() {
             const audio::DWORD ch = rt.CueStream[static_cast<std::size_t>(target)];
             rt.CueFadeSync[static_cast<std::size_t>(row)] = show_.Ends().SetFadeEndSync(ch);
             const int tenths = std::abs(StrToIntSafe(show_.Cell(CueCol::AutoFade, target)));
-            audio::ChannelSlideAttribute(ch, audio::SLIDE_LOG | audio::ATTRIB_VOL, -1.0f,
-                                         static_cast<audio::DWORD>(tenths * 100));
+            slides_.Slide(ch, -1.0f, static_cast<audio::DWORD>(tenths * 100), true);
         }
     }
     if (s.AdvanceMode == AdvanceMode::AtFade) show_.Runs().BumpRow(true);
@@ -75,8 +73,7 @@ void Fades::FadeAllClick() {
         const audio::DWORD ch = rt.CueStream[i];
         if (!ch || !fading.insert(ch).second) continue;
         rt.CueFadeSync[i] = show_.Ends().SetFadeEndSync(ch);
-        audio::ChannelSlideAttribute(ch, audio::SLIDE_LOG | audio::ATTRIB_VOL, -1.0f,
-                                     static_cast<audio::DWORD>(t));
+        slides_.Slide(ch, -1.0f, static_cast<audio::DWORD>(t), true);
     }
     if (show_.Hooks().videoCommand) show_.Hooks().videoCommand(-1, QStringLiteral("fadeall"));
     Delay(t);
@@ -94,22 +91,9 @@ void Fades::ActionFadeOut(int controlRow, audio::DWORD channel) {
                            static_cast<int>(tenths * kFirstStageMsPerTenth));
     } else {
         show_.Ends().SetFadeEndSync(channel);
-        audio::ChannelSlideAttribute(channel, audio::ATTRIB_VOL, 0.0f,
-                                     static_cast<audio::DWORD>(tenths * 100));
+        slides_.Slide(channel, 0.0f, static_cast<audio::DWORD>(tenths * 100), false);
     }
     StartFadeT();
-}
-
-void Fades::ResumeFade(int row, audio::DWORD channel, int tenths) {
-    tenths = std::max(0, tenths);
-    if (show_.Faders().VolumeCurve() == VolumeCurveKind::ExtendedFade) {
-        ExtendedFirstStage(row, channel, show_.State().PausedVolume * kFirstStageFactor,
-                           static_cast<int>(tenths * kFirstStageMsPerTenth));
-    } else {
-        show_.Ends().SetFadeEndSync(channel);
-        audio::ChannelSlideAttribute(channel, audio::ATTRIB_VOL, 0.0f,
-                                     static_cast<audio::DWORD>(tenths * 100));
-    }
 }
 
 Fades::StageContext& Fades::Context(int row) {
@@ -141,8 +125,7 @@ void Fades::ExtendedFirstStage(int row, audio::DWORD channel, float target, int 
         logRows_[channel] = last;
         audio::ChannelSetSync(channel, audio::SYNC_ONETIME | audio::SYNC_SLIDE, 0, &LogSecondStage, this);
     }
-    audio::ChannelSlideAttribute(channel, audio::ATTRIB_VOL, target,
-                                 static_cast<audio::DWORD>(std::max(0, timeMs)));
+    slides_.SlideTwoStage(channel, target, static_cast<audio::DWORD>(std::max(0, timeMs)), ctx.secondStageMs);
 }
 
 void Fades::SecondStage(audio::HSYNC, audio::DWORD channel, audio::DWORD data, void* user) {

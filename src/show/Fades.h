@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/engine/Types.h"
+#include "show/VolumeSlides.h"
 
 namespace nv {
 
@@ -26,8 +27,8 @@ class Fades {
     // The fade-out of a control cue's target (whose channel the control cue has taken over),
     // over ActionFadeTenths, in the volume curve in use; then the level follow starts.
     void ActionFadeOut(int controlRow, audio::DWORD channel);
-    // Continues a frozen fade on `channel` over `tenths`.
-    void ResumeFade(int row, audio::DWORD channel, int tenths);
+    // Every volume slide of the show goes through here, so that Pause can hold it and Resume finish it.
+    VolumeSlides& Slides() { return slides_; }
 
     void FadeTTimer();
     void StartFadeT();
@@ -46,6 +47,7 @@ class Fades {
     static void LogSecondStage(audio::HSYNC handle, audio::DWORD channel, audio::DWORD data, void* user);
 
     ShowControl& show_;
+    VolumeSlides slides_;
     std::vector<std::unique_ptr<StageContext>> contexts_;
     std::map<audio::DWORD, int> logRows_;  // channel -> row, for the second stage's log line
 };

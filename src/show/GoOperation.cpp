@@ -52,7 +52,6 @@ void GoOperation::PlayaFile(const QString& trigger, bool bremote) {
     if (bremote && show_.Hooks().syncEcho) show_.Hooks().syncEcho(QStringLiteral("play"));
 
     s.SavedTopRow = show_.Panel().TopRow;
-    s.FrozenFadePosition = 0;
     s.AdvanceMode = StrToIntSafe(show_.Cell(CueCol::AutoAdvance, row));
 
     const QString file = show_.Cell(CueCol::File, row);
@@ -127,7 +126,7 @@ void GoOperation::SoundCue(int row) {
                                                  StrToIntSafe(show_.Cell(CueCol::EndRight, row)));
         const auto ms = static_cast<audio::DWORD>(s.SelectedMixTenths * 100);
         audio::ChannelSlideAttribute(ch, audio::ATTRIB_PAN, pv.pan, ms);
-        audio::ChannelSlideAttribute(ch, audio::ATTRIB_VOL, pv.volume, ms);
+        show_.Fading().Slides().Slide(ch, pv.volume, ms, false);
     }
 
     s.CrossFadeOn = show_.Cell(CueCol::CrossFade, row) == QLatin1String("1");
@@ -137,9 +136,9 @@ void GoOperation::SoundCue(int row) {
             const auto xi = static_cast<std::size_t>(x);
             if (s.MixActive) {
                 show_.Ends().SetFadeEndSync(rt.CueStream[xi]);
-                audio::ChannelSlideAttribute(
-                    rt.CueStream[xi], audio::ATTRIB_VOL, -1.0f,
-                    static_cast<audio::DWORD>(s.SelectedMixTenths * kCrossFadeStretch));
+                show_.Fading().Slides().Slide(
+                    rt.CueStream[xi], -1.0f,
+                    static_cast<audio::DWORD>(s.SelectedMixTenths * kCrossFadeStretch), false);
             } else {
                 audio::ChannelRemoveSync(rt.CueStream[xi], rt.CueSync[xi]);
                 audio::ChannelStop(rt.CueMixer[xi]);

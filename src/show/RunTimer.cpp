@@ -10,6 +10,8 @@
 #include "cuelist/CueList.h"
 #include "show/CueDispatch.h"
 #include "show/EndProcedures.h"
+#include "show/Fades.h"
+#include "show/FileKinds.h"
 #include "show/GoOperation.h"
 #include "show/LevelFaders.h"
 #include "show/ShowColours.h"
@@ -56,6 +58,14 @@ void RunTimer::RunTimerTimer() {
         if (StrToIntSafe(kind) > 2) continue;
 
         const audio::DWORD ch = rt.CueStream[i];
+        if (ch && show_.MixerState(row) == audio::ACTIVE_STOPPED &&
+            CueFileExtension(show_.Cell(CueCol::File, row)).toLower() == QLatin1String(".m3u")) {
+            // The entry's chain is gone and its end was not heard (an end event is dropped when the
+            // main thread falls far behind): the playlist goes on as if it had been.
+            LogIfEnabled(QStringLiteral("Playlist entry ended unheard on row ") + QString::number(row + 1));
+            show_.Ends().EndPlaylist(ch);
+            return;
+        }
         const audio::QWORD bytes = audio::ChannelGetPosition(ch, audio::POS_BYTE);
         if (!ch || bytes == static_cast<audio::QWORD>(-1)) continue;
         const double p = audio::ChannelBytes2Seconds(ch, bytes);
@@ -73,8 +83,7 @@ void RunTimer::RunTimerTimer() {
         if (f < 0 && std::abs(f) / 10.0 >= remaining && !audio::ChannelIsSliding(ch, audio::ATTRIB_VOL)) {
             const int t = std::min(show_.Options().fadeDur * 100, std::abs(f) * 100);
             rt.CueFadeSync[i] = show_.Ends().SetFadeEndSync(ch);
-            audio::ChannelSlideAttribute(ch, audio::SLIDE_LOG | audio::ATTRIB_VOL, -1.0f,
-                                         static_cast<audio::DWORD>(std::max(0, t)));
+            show_.Fading().Slides().Slide(ch, -1.0f, static_cast<audio::DWORD>(std::max(0, t)), true);
             if (s.AdvanceMode == AdvanceMode::AtFade && !s.HoldAdvance && row == show_.CurrentRow())
                 BumpRow(true);
             return;

@@ -81,8 +81,6 @@ struct ShowState {
 
     // ---- stop, pause, resume
     bool PauseFadeOnly = false;
-    double FrozenFadePosition = 0;
-    double FadeStartPosition = 0;
     float PausedVolume = 0;
     float PausedPan = 0;
     int ResumeFadeTenths = 0;

@@ -18,8 +18,6 @@
 
 namespace nv {
 namespace {
-// A slide this long holds the level where it is: a frozen fade.
-constexpr audio::DWORD kFreezeMs = 2147483646;
 constexpr int kStopAllSettleMs = 100;
 }  // namespace
 
@@ -136,11 +134,8 @@ void Transport::clickPause() {
     const auto i = static_cast<std::size_t>(r);
     const audio::DWORD ch = rt.CueStream[i];
     const audio::DWORD mixer = rt.CueMixer[i];
-    if (audio::ChannelIsSliding(ch, audio::ATTRIB_VOL)) {
-        s.FrozenFadePosition =
-            audio::ChannelBytes2Seconds(ch, audio::ChannelGetPosition(ch, audio::POS_BYTE));
-        audio::ChannelSlideAttribute(ch, audio::SLIDE_LOG | audio::ATTRIB_VOL, 0, kFreezeMs);
-    }
+    // A running fade (out, in or a level change) stands still where it is; Resume finishes it.
+    show_.Fading().Slides().Freeze(ch);
     if (!s.PauseFadeOnly) audio::ChannelPause(mixer);
     audio::ChannelGetAttribute(mixer, audio::ATTRIB_VOL, &s.PausedVolume);
     audio::ChannelGetAttribute(mixer, audio::ATTRIB_PAN, &s.PausedPan);
@@ -159,7 +154,8 @@ void Transport::btnNotClick() {
     if (!show_.ValidRow(s.LastSoundRow)) return;
     if (!s.PauseFadeOnly && !show_.MixerPaused(s.LastSoundRow)) return;
     // A fade frozen with the right button resumes; with nothing paused or frozen there is nothing to do.
-    if (s.PauseFadeOnly && !show_.MixerPaused(s.LastSoundRow) && s.FrozenFadePosition <= 0) return;
+    const audio::DWORD ch = show_.Cues().Runtime().CueStream[static_cast<std::size_t>(s.LastSoundRow)];
+    if (s.PauseFadeOnly && !show_.MixerPaused(s.LastSoundRow) && !show_.Fading().Slides().Frozen(ch)) return;
     ResumePlay(s.LastSoundRow);
 }
 
@@ -171,16 +167,14 @@ void Transport::ResumePlay(int mrow) {
     const audio::DWORD ch = rt.CueStream[i];
     const audio::DWORD mixer = rt.CueMixer[i];
     s.ResumeFadeTenths = StrToIntSafe(show_.Sel(CueCol::MixTime));
-    if (s.FrozenFadePosition > 0) {
-        s.ResumeFadeTenths =
-            s.ActionFadeTenths -
-            static_cast<int>(std::trunc(s.FrozenFadePosition * 10 - s.FadeStartPosition * 10));
-        if (s.ResumeFadeTenths < 0) s.ResumeFadeTenths = 0;
+    VolumeSlides& slides = show_.Fading().Slides();
+    if (slides.Frozen(ch)) {
+        // The fade goes on from the level it stood at, towards its own end, over the time it had
+        // left; the syncs waiting for its end are still there.
+        s.ResumeFadeTenths = static_cast<int>((slides.FrozenMsLeft(ch) + 50) / 100);
         audio::ChannelSetAttribute(mixer, audio::ATTRIB_VOL, s.PausedVolume);
         audio::ChannelSetAttribute(mixer, audio::ATTRIB_PAN, s.PausedPan);
-        show_.Fading().ResumeFade(mrow, ch, s.ResumeFadeTenths);
-        // Used up: a later plain pause and resume must not fade again.
-        s.FrozenFadePosition = 0;
+        slides.Resume(ch);
     }
     if (rt.CueSync[i]) audio::ChannelRemoveSync(ch, rt.CueSync[i]);
     const double stop = StrToFloatSafe(show_.Cell(CueCol::StopTime, mrow));
@@ -207,7 +201,7 @@ void Transport::LoadedPlay(int mrow) {
     rt.CueSync[i] = show_.Ends().SetCueEndSync(ch, audio::SYNC_END, 0);
     const auto ms = static_cast<audio::DWORD>(std::max(0, show_.State().SelectedMixTenths) * 100);
     audio::ChannelSlideAttribute(ch, audio::ATTRIB_PAN, pv.pan, ms);
-    audio::ChannelSlideAttribute(ch, audio::ATTRIB_VOL, pv.volume, ms);
+    show_.Fading().Slides().Slide(ch, pv.volume, ms, false);
     audio::ChannelPlay(rt.CueMixer[i], 0);
     show_.Fading().StartFadeT();
     show_.RunTimerT.SetEnabled(true);

@@ -160,33 +160,131 @@ TEST_F(ControlCuesTest, PauseAndResumeActOnTheLastSoundCue) {
     EXPECT_TRUE(show->Panel().PlayEnabled);
 }
 
-TEST_F(ControlCuesTest, FrozenFadeHoldsItsLevelAndResumesOverTheTimeLeft) {
-    for (Qt::MouseButton button : {Qt::RightButton, Qt::LeftButton}) {
-        SCOPED_TRACE(button == Qt::RightButton ? "right" : "left");
-        StartTarget(ControlCue("fade", 1, 3, 20));
-        Select(1);
+TEST_F(ControlCuesTest, PausedFadeResumesAtItsLevelAndFinishesOverTheTimeLeft) {
+    // Every fade here takes 2 s; Pause comes 0.5 s into it and holds it for 0.5 s.
+    enum class Fade { Button, ControlCue, In };
+    struct Case {
+        const char* what;
+        Fade fade;
+        Qt::MouseButton button;
+    } cases[] = {
+        {"Fade button, left", Fade::Button, Qt::LeftButton},
+        {"Fade button, right", Fade::Button, Qt::RightButton},
+        {"control-cue fade, left", Fade::ControlCue, Qt::LeftButton},
+        {"control-cue fade, right", Fade::ControlCue, Qt::RightButton},
+        {"fade-in, left", Fade::In, Qt::LeftButton},
+        {"fade-in, right", Fade::In, Qt::RightButton},
+    };
+    WriteTone(dir.file("long.wav"), 6.0, 8000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CueRecord sound = SoundCue("sound", "long.wav");
+        sound.autoFade = 20;  // the Fade button's time; no automatic fade (OutTime stays 0)
+        if (c.fade == Fade::In) {
+            sound.startLeft = sound.startRight = 0;
+            sound.mixTime = 20;
+        }
+        Load({sound, ControlCue("fade", 1, 3, 20)});
+        Select(0);
         Go();
+        if (c.fade != Fade::In) Render(0.1);  // a fade-in starts with Go
+        if (c.fade == Fade::Button) show->Fading().btnQFadeClick();
+        if (c.fade == Fade::ControlCue) {
+            Select(1);
+            Go();
+        }
+        const float end = c.fade == Fade::In ? 1.0f : 0.0f;
         Render(0.5);
-        Transport& t = show->Transports();
-        t.btnPauseMouseDown(button);
-        t.btnPauseMouseUp(button);
-        if (button == Qt::LeftButton) t.btnPauseClick();
-        const float frozen = Volume(Stream(0));
-        EXPECT_GT(frozen, 0.6f);
-        EXPECT_LT(frozen, 0.9f);
-        Render(0.5);
-        EXPECT_NEAR(Volume(Stream(0)), frozen, 0.01f);
-        EXPECT_EQ(show->MixerState(0),
-                  button == Qt::RightButton ? audio::ACTIVE_PLAYING : audio::ACTIVE_PAUSED);
 
-        t.btnNotClick();  // 20 tenths less the 5 already faded: 1.5 s to go
+        Transport& t = show->Transports();
+        t.btnPauseMouseDown(c.button);
+        t.btnPauseMouseUp(c.button);
+        if (c.button == Qt::LeftButton) t.btnPauseClick();
+        const float frozen = Volume(Stream(0));
+        EXPECT_GT(std::fabs(frozen - end), 0.01f);
+        EXPECT_GT(std::fabs(frozen - (1.0f - end)), 0.01f);
+        Render(0.5);
+        EXPECT_NEAR(Volume(Stream(0)), frozen, 0.001f);
+        EXPECT_EQ(show->MixerState(0),
+                  c.button == Qt::RightButton ? audio::ACTIVE_PLAYING : audio::ACTIVE_PAUSED);
+
+        t.btnNotClick();
         EXPECT_EQ(show->MixerState(0), audio::ACTIVE_PLAYING);
-        Render(1.3);
-        EXPECT_GT(Volume(Stream(0)), 0.0f);
-        Render(0.4);
-        EXPECT_EQ(show->MixerState(0), audio::ACTIVE_STOPPED);
+        EXPECT_NEAR(Volume(Stream(0)), frozen, 0.001f);  // it goes on from where it stood
+        EXPECT_EQ(show->State().ResumeFadeTenths, 15);
+        Render(1.3);  // not there yet: 1.5 s were left
+        EXPECT_EQ(show->MixerState(0), audio::ACTIVE_PLAYING);
+        EXPECT_TRUE(Running(0));
+        const float late = Volume(Stream(0));
+        EXPECT_GT(std::fabs(late - end), 1e-6f);
+        EXPECT_LT(std::fabs(late - end), std::fabs(frozen - end));  // still on its way
+        EXPECT_GT(Level(0.01), 0.0f);
+        Render(0.3);
+        if (c.fade == Fade::In) {
+            EXPECT_FLOAT_EQ(Volume(Stream(0)), 1.0f);
+            EXPECT_TRUE(Running(0));
+            EXPECT_GT(Level(), 0.2f);
+        } else {
+            EXPECT_EQ(show->MixerState(0), audio::ACTIVE_STOPPED);
+            EXPECT_FALSE(Running(0));
+            EXPECT_FLOAT_EQ(Level(), 0.0f);
+        }
         show->Transports().btnStopAllClick();
     }
+}
+
+TEST_F(ControlCuesTest, PausingAFadeTwiceStillFinishesItOnTime) {
+    Load({SoundCue("target", "a.wav"), ControlCue("fade", 1, 3, 20)});
+    Select(0);
+    Go();
+    Select(1);
+    Go();
+    Transport& t = show->Transports();
+    for (int i = 0; i < 2; ++i) {
+        Render(0.5);
+        t.btnPauseMouseDown(Qt::LeftButton);
+        t.btnPauseClick();
+        Render(0.3);
+        t.btnNotClick();
+    }
+    EXPECT_EQ(show->State().ResumeFadeTenths, 10);
+    Render(0.9);
+    EXPECT_TRUE(Running(0));
+    Render(0.2);
+    EXPECT_FALSE(Running(0));
+    EXPECT_EQ(show->MixerState(0), audio::ACTIVE_STOPPED);
+}
+
+TEST_F(ControlCuesTest, PausedExtendedFadeFinishesEachStageOverItsTimeLeft) {
+    // 20 tenths: 1.4 s linear down to a twentieth, then 0.6 s logarithmic to silence.
+    levels.SetVolumeCurve(VolumeCurveKind::ExtendedFade);
+    StartTarget(ControlCue("fade", 1, 3, 20));
+    Select(1);
+    Go();
+    Transport& t = show->Transports();
+    auto pauseFor = [&](double seconds) {
+        t.btnPauseMouseDown(Qt::LeftButton);
+        t.btnPauseClick();
+        const float frozen = Volume(Stream(0));
+        Render(seconds);
+        EXPECT_NEAR(Volume(Stream(0)), frozen, 0.001f);
+        t.btnNotClick();
+    };
+    Render(0.7);
+    pauseFor(0.3);
+    EXPECT_EQ(show->State().ResumeFadeTenths, 7);  // what the first stage had left
+    Render(0.6);
+    EXPECT_GT(Volume(Stream(0)), 0.05f);
+    Render(0.2);  // the first stage landed 0.1 s ago: the second one runs
+    EXPECT_LT(Volume(Stream(0)), 0.05f);
+    pauseFor(0.3);
+    EXPECT_EQ(show->State().ResumeFadeTenths, 5);
+    Render(0.4);
+    EXPECT_TRUE(Running(0));
+    EXPECT_EQ(show->MixerState(0), audio::ACTIVE_PLAYING);
+    Render(0.2);
+    EXPECT_FALSE(Running(0));
+    EXPECT_EQ(show->MixerState(0), audio::ACTIVE_STOPPED);
 }
 
 TEST_F(ControlCuesTest, StopAllFromEveryStateLeavesNothingSounding) {

@@ -167,6 +167,107 @@ TEST_F(FadesAndEndsTest, PlaylistPlaysItsEntriesInTurnAndLoops) {
     EXPECT_TRUE(Running(0));
 }
 
+TEST_F(FadesAndEndsTest, LoopingPlaylistOfShortEntriesKeepsPlayingRoundAfterRound) {
+    // Each entry has its own level; the second is shorter than one step of the main loop.
+    struct Entry {
+        const char* file;
+        double seconds;
+        std::int16_t value;
+    } entries[] = {{"long.wav", 0.12, 4000}, {"tiny.wav", 0.002, 8000}, {"short.wav", 0.03, 12000}};
+    for (const Entry& e : entries)
+        WriteTone(dir.file(QString::fromLatin1(e.file)), e.seconds, e.value);
+    dir.write("loop.m3u", "long.wav\r\ntiny.wav\r\nshort.wav\r\n");
+    CueRecord list = SoundCue("loop", "loop.m3u");
+    list.loopMode = QStringLiteral("1");
+    Load({list});
+    Select(0);
+    Go();
+
+    // Which entry sounds, step by step of 10 ms, sample by sample within each step.
+    constexpr int kStep = kRate / 100;
+    constexpr int kRounds = 40;
+    std::vector<float> out(kStep * 2);
+    std::vector<int> heard;  // entry indices in the order they sounded
+    int silentRun = 0, longestSilence = 0;
+    for (int step = 0; step < kRounds * 25 && heard.size() < kRounds * 3u + 1; ++step) {
+        audio::OfflineAdvance(1, kStep, out.data());
+        audio::ProcessEvents();
+        if (step % 10 == 9) show->Runs().RunTimerTimer();  // its 100 ms ticks run alongside
+        for (int f = 0; f < kStep; ++f) {
+            const int v = static_cast<int>(std::lround(out[static_cast<std::size_t>(f) * 2] * 32768));
+            if (v == 0) {
+                longestSilence = std::max(longestSilence, ++silentRun);
+                continue;
+            }
+            silentRun = 0;
+            int which = -1;
+            for (int k = 0; k < 3; ++k)
+                if (std::abs(v - entries[k].value) <= 1) which = k;
+            ASSERT_GE(which, 0) << "a level no entry has: " << v;
+            if (heard.empty() || heard.back() != which) heard.push_back(which);
+        }
+    }
+    ASSERT_GE(heard.size(), kRounds * 3u) << "the playlist went silent after " << heard.size() << " entries";
+    for (std::size_t k = 0; k < heard.size(); ++k)
+        ASSERT_EQ(heard[k], static_cast<int>(k % 3)) << "entry " << k;
+    // Between two entries there is at most the one step in which the last one ended.
+    EXPECT_LE(longestSilence, 2 * kStep);
+    EXPECT_TRUE(Running(0));
+    EXPECT_TRUE(op.messages().empty()) << op.titles().join(", ").toStdString();
+}
+
+TEST_F(FadesAndEndsTest, PlaylistGoesOnWhenAnEntryEndsUnheard) {
+    dir.write("list.m3u", "one.wav\r\ntwo.wav\r\nthree.wav\r\n");
+    CueRecord list = SoundCue("list", "list.m3u");
+    list.loopMode = QStringLiteral("1");
+    Load({list});
+    Select(0);
+    Go();
+    // The first entry's end event never arrives, as when the engine had to drop it.
+    ASSERT_TRUE(audio::ChannelRemoveSync(Stream(0), cues.Runtime().CueSync[0]));
+    Render(0.35);
+    EXPECT_FLOAT_EQ(Level(0.01), 0.0f);
+    show->Runs().RunTimerTimer();  // the run timer's next tick finds the entry gone
+    EXPECT_NEAR(Level(0.1), kTwo, 0.01);
+    EXPECT_TRUE(Running(0));
+    EXPECT_TRUE(show->RunTimerT.Enabled());
+    Render(0.3);
+    EXPECT_NEAR(Level(0.1), kThree, 0.01);  // and the entries after it end as usual
+}
+
+TEST_F(FadesAndEndsTest, FadeRunningWhenAPlaylistEntryEndsGoesOnOverTheNextAndEndsThePlaylist) {
+    // A 0.5 s fade starts 0.2 s into the first of three 0.3 s entries and lands in the second.
+    dir.write("list.m3u", "one.wav\r\ntwo.wav\r\nthree.wav\r\n");
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic ? "automatic fade" : "Fade button");
+        CueRecord list = SoundCue("list", "list.m3u");
+        list.loopMode = QStringLiteral("1");
+        list.autoFade = automatic ? -5 : 5;
+        Load({list});
+        Select(0);
+        Go();
+        Render(0.2);
+        if (automatic)
+            show->Runs().RunTimerTimer();  // less time left than the fade takes: it starts
+        else
+            show->Fading().btnQFadeClick();
+        ASSERT_TRUE(audio::ChannelIsSliding(Stream(0), audio::ATTRIB_VOL));
+        Render(0.05);
+        const float inFirst = Volume(Stream(0));
+        Render(0.2);  // the second entry plays, still fading
+        const float inSecond = Volume(Stream(0));
+        EXPECT_LT(inSecond, inFirst);
+        EXPECT_GT(inSecond, 0.0f);
+        EXPECT_GT(Level(0.01), 0.0f);
+        EXPECT_TRUE(audio::ChannelIsSliding(Stream(0), audio::ATTRIB_VOL));
+        Render(0.3);  // the fade has landed: the playlist is over
+        EXPECT_FALSE(Running(0));
+        EXPECT_EQ(Strip(0), ShowColour::Ended);
+        EXPECT_FLOAT_EQ(Level(0.5), 0.0f);
+        show->Transports().btnStopAllClick();
+    }
+}
+
 TEST_F(FadesAndEndsTest, PlaylistEndsAfterItsLastEntryOrAtAMissingOne) {
     dir.write("list.m3u", "one.wav\r\ntwo.wav\r\n");
     dir.write("gap.m3u", "one.wav\r\nnot-there.wav\r\nthree.wav\r\n");

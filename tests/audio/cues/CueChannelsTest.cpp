@@ -352,21 +352,57 @@ TEST_F(CueChannelsTest, MaskRoutesToTheRightOutputs) {
     EXPECT_TRUE(op.messages().empty()) << op.titles().join(", ").toStdString();
 }
 
-TEST_F(CueChannelsTest, MonoCueReachesTheChosenOutputs) {
+TEST_F(CueChannelsTest, MonoCueReachesOnlyTheOutputsItsMaskNames) {
     WriteConstantWav(dir.file("stereo.wav"), {0.5f, 0.25f}, 1.0);
-    devices.SelectCueDevice(QStringLiteral("2"));
-    Cell(CueCol::Stereo, 0) = QStringLiteral("0");
-    ch.MonoCue = true;
-    ch.SpeakerMask = 0x10 | 0x20;
-    ch.LoadBass(QStringLiteral("stereo.wav"), 0);
-    ASSERT_NE(Stream(0), 0u);
-    EXPECT_EQ(cues.Runtime().CueDspProc[0], CueDspProcKind::Mono);
-    const auto f = PlayFrame(0, 2, 8);
-    EXPECT_GT(f[0], 0.1f);
-    EXPECT_FLOAT_EQ(f[0], f[1]);
-    for (int o = 2; o < 8; ++o)
-        EXPECT_EQ(f[static_cast<std::size_t>(o)], 0.0f) << "output " << o;
-    EXPECT_TRUE(op.messages().empty());
+    const float L = Q16(0.5f), R = Q16(0.25f), M = (L + R) / 2;  // mono: both sides averaged
+    struct Case {
+        const char* what;
+        const char* stereo;  // the row's Stereo cell
+        int device;
+        const char* speakers;
+        std::vector<float> outputs;
+    } cases[] = {
+        {"0x10: first output", "0", 1, "16", {M, 0}},
+        {"0x20: second output", "0", 1, "32", {0, M}},
+        {"0x30: both", "0", 1, "48", {M, M}},
+        {"0x10 on 8 speakers", "0", 2, "16", {M, 0, 0, 0, 0, 0, 0, 0}},
+        {"0x90: outputs 0 and 3", "0", 2, "144", {M, 0, 0, M, 0, 0, 0, 0}},
+        {"0x800: output 7", "0", 2, "2048", {0, 0, 0, 0, 0, 0, 0, M}},
+        {"0x800 on a stereo device: no such output", "0", 1, "2048", {0, 0}},
+        {"empty Stereo cell is stereo", "", 1, "16", {L, R}},
+    };
+    for (const auto& c : cases) {
+        // A stereo cue routed elsewhere is loaded first: its mask must not route the mono cue.
+        devices.SelectCueDevice(QString::number(c.device));
+        Cell(CueCol::Speakers, 1) = QStringLiteral("1");
+        ch.LoadBass(QStringLiteral("stereo.wav"), 1);
+        ASSERT_EQ(ch.SpeakerMask, 1) << c.what;
+
+        Cell(CueCol::Stereo, 0) = QString::fromLatin1(c.stereo);
+        Cell(CueCol::Speakers, 0) = QString::fromLatin1(c.speakers);
+        ch.LoadBass(QStringLiteral("stereo.wav"), 0);
+        ASSERT_NE(Stream(0), 0u) << c.what;
+        const bool mono = std::string(c.stereo) == "0";
+        EXPECT_EQ(ch.MonoCue, mono) << c.what;
+        EXPECT_EQ(cues.Runtime().CueDspProc[0], mono ? CueDspProcKind::Mono : CueDspProcKind::Balance)
+            << c.what;
+
+        const int speakers = static_cast<int>(c.outputs.size());
+        ASSERT_TRUE(audio::ChannelPlay(Mixer(0), true)) << c.what;
+        constexpr int kFrames = 4410;
+        std::vector<float> out(static_cast<std::size_t>(kFrames) * speakers);
+        ASSERT_TRUE(audio::OfflineAdvance(static_cast<audio::DWORD>(c.device), kFrames, out.data()));
+        int wrong = 0;
+        for (int f = 0; f < kFrames; ++f)
+            for (int o = 0; o < speakers; ++o) {
+                const float v = out[static_cast<std::size_t>(f) * speakers + o];
+                if (std::fabs(v - c.outputs[static_cast<std::size_t>(o)]) > kTol && wrong++ < 4)
+                    ADD_FAILURE() << c.what << ": frame " << f << ", output " << o << " is " << v;
+            }
+        EXPECT_EQ(wrong, 0) << c.what;
+        audio::ChannelStop(Mixer(0));
+    }
+    EXPECT_TRUE(op.messages().empty()) << op.titles().join(", ").toStdString();
 }
 
 TEST_F(CueChannelsTest, PlaylistSkipsAMissingFirstEntry) {
