@@ -1,8 +1,7 @@
 #include "audio/OutputDevices.h"
 
-#include <QFileInfo>
-
 #include "audio/engine/Audio.h"
+#include "cuelist/CueFormat.h"
 #include "cuelist/CueList.h"
 #include "cuelist/Settings.h"
 #include "support/Conversions.h"
@@ -75,8 +74,9 @@ void OutputDevices::GetDevices() {
         names_ << QString::fromUtf8(info.name ? info.name : "");
     DeviceCount = static_cast<int>(names_.size());
 
-    // Records are rewritten in place below.
-    if (!cues_.CueFileName.isEmpty() && QFileInfo(cues_.CueFileName).isFile())
+    // Records are rewritten below. Only a file that passes the load's checks is opened for that:
+    // any other file would be rewritten as cues, and taken at close for a show loaded here.
+    if (!cues_.CueFileName.isEmpty() && HoldsCurrentCues(cues_.CueFileName))
         cues_.File().Open(cues_.CueFileName);
 
     if (DeviceCount < DefaultDevice) {
@@ -137,9 +137,9 @@ void OutputDevices::RemapCueDevices(int d) {
     }
     QStringList saved;
     settings_.Read([&](const SettingsAccess& s) { saved = s.ReadSpeakerNames(); });
-    const int count = file.Count();
-    for (int k = 0; k < count; ++k) {
-        CueRecord r = file.Read(k);
+    // The whole show is rewritten at once, so a stop half-way never leaves cues on two schemes.
+    std::vector<CueRecord> records = file.ReadAll();
+    for (CueRecord& r : records) {
         const int old = StrToIntSafe(r.device);
         const QString name = (old >= 1 && old <= saved.size()) ? saved[old - 1] : QString();
         const int e = name.isEmpty() ? -1 : static_cast<int>(names_.indexOf(name)) + 1;
@@ -152,9 +152,8 @@ void OutputDevices::RemapCueDevices(int d) {
                               QStringLiteral("... is set to default."));
             r.device = QString::number(d);
         }
-        file.Write(k, r);
     }
-    file.Flush();
+    file.RewriteAll(records);
 }
 
 void OutputDevices::SelectCueDevice(const QString& deviceCell, bool secondaryVideo) {

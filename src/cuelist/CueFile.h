@@ -1,11 +1,19 @@
 #pragma once
 // The open cue file: N records of 416 bytes, N = size div 416 (a partial record at the end is
-// ignored). Record k is cue line k + 1. Writers seek to a record and rewrite it in place, append
-// at N, or cut the file; every change is on disk before the table is reloaded.
+// ignored). Record k is cue line k + 1. Every change is on disk before the call returns, and a
+// kill at any moment leaves each record old or new, never torn:
+// - one record is rewritten in place, or appended, by a single unbuffered write, then flushed to
+//   disk. The kernel takes a write to a plain file whole or not at all, whatever signal kills the
+//   program; only a power cut in the middle of the disk's own write could tear it, which no file
+//   system promises against for a write in place. Rewriting the whole show for every saved cue
+//   would cost a full copy and flush per save for a risk that small;
+// - writers that change several records (moves, inserts, deletes, device remapping) hand the whole
+//   new list to RewriteAll, which replaces the file atomically, so the show is never half changed.
 //
 // Threads: main thread only.
 #include <QFile>
 #include <QString>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -31,26 +39,35 @@ class CueFile {
     // when the file cannot be opened at all.
     bool Open(const QString& path);
     void Close();
-    bool IsOpen() const { return file_.isOpen(); }
-    bool IsReadOnly() const { return IsOpen() && !(file_.openMode() & QIODevice::WriteOnly); }
-    QString Path() const { return file_.fileName(); }
-    QString ErrorString() const { return file_.errorString(); }
+    // Takes over the file `other` holds open (closing ours); `other` is left closed.
+    void TakeOver(CueFile& other);
+    bool IsOpen() const { return file_->isOpen(); }
+    bool IsReadOnly() const { return IsOpen() && !(file_->openMode() & QIODevice::WriteOnly); }
+    QString Path() const { return file_->fileName(); }
+    QString ErrorString() const { return file_->errorString(); }
 
     // Number of whole records; 0 when the file is not open or its size cannot be read.
     int Count() const;
-    qint64 SizeInBytes() const { return IsOpen() ? file_.size() : 0; }
+    qint64 SizeInBytes() const { return IsOpen() ? file_->size() : 0; }
 
+    // Up to `size` bytes from the start of the file, for the format checks.
+    QByteArray Head(qint64 size);
     CueRecord Read(int k);
     // Every whole record in one read: the loader's path for large shows.
     std::vector<CueRecord> ReadAll();
     // Writing at k = Count() appends.
     void Write(int k, const CueRecord& record);
+    // Replaces the whole file with `records` atomically (see above) and reopens it. A partial
+    // record at the end of the old file is dropped.
+    void RewriteAll(const std::vector<CueRecord>& records);
     // Cuts the file to `count` records.
     void Truncate(int count);
     void Flush();
 
   private:
-    QFile file_;
+    void Sync();
+
+    std::unique_ptr<QFile> file_ = std::make_unique<QFile>();
 };
 
 }  // namespace nv

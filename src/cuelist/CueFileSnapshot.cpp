@@ -36,21 +36,10 @@ bool ReadCueFileSnapshot(const QString& path, CueFileSnapshot& s, QString& error
         return false;
     }
 
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const bool hasRecord = bytes.size() >= kCueRecordSize;
-    const CueRecord record0 = hasRecord ? DecodeCueRecord(p) : CueRecord{};
     std::vector<CueRecord> records;
-    switch (ClassifyCueFile(bytes.size(), hasRecord ? &record0 : nullptr)) {
-        case CueFormat::Rejected:
-            error = QStringLiteral("Not a Norvane cue file of this version (import it first): ") + path;
-            return false;
-        case CueFormat::Legacy380:
-            records = DecodeLegacyCueFile(bytes);
-            break;
-        case CueFormat::Current:
-            for (qsizetype k = 0; k + kCueRecordSize <= bytes.size(); k += kCueRecordSize)
-                records.push_back(DecodeCueRecord(p + k));
-            break;
+    if (DecodeCueFileBytes(bytes, records) == CueFormat::Rejected) {
+        error = QStringLiteral("Not a Norvane cue file of this version (import it first): ") + path;
+        return false;
     }
 
     const QString folder = info.absolutePath() + QLatin1Char('/');

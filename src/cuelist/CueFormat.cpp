@@ -1,29 +1,100 @@
 #include "cuelist/CueFormat.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
+#include "support/AtomicFileWriter.h"
 #include "support/Conversions.h"
 #include "support/OperatorPort.h"
 
 namespace nv {
+namespace {
+
+bool PowerCommandFits(const CueRecord& record0) {
+    const QString& power = record0.powerCommand;
+    return power.isEmpty() || QStringLiteral("1234").contains(power.at(0));
+}
+
+QByteArray EncodeAll(const std::vector<CueRecord>& records) {
+    QByteArray bytes;
+    bytes.reserve(qsizetype(records.size()) * kCueRecordSize);
+    for (const CueRecord& r : records) {
+        const CueRecordBytes b = EncodeCueRecord(r);
+        bytes.append(reinterpret_cast<const char*>(b.data()), kCueRecordSize);
+    }
+    return bytes;
+}
+
+// Keeps the old file as ".313" beside it. A second name for the same file keeps everything of it
+// (mode, owner, times) and costs nothing; where the file system has no such names, a copy.
+bool KeepOldFile(const QString& path, const QString& keep, const QByteArray& oldBytes, QString& error) {
+    QFile::remove(keep);
+    if (::linkat(AT_FDCWD, QFile::encodeName(path).constData(), AT_FDCWD, QFile::encodeName(keep).constData(),
+                 AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    if (!AtomicFileWriter::WriteFile(keep, oldBytes, &error)) return false;
+    QFile::setPermissions(keep, QFile::permissions(path));
+    return true;
+}
+
+}  // namespace
 
 CueFormat CheckCueFormat(const CueRecord& record0) {
     QString text;
     if (!FormatGeneral(record0.startTime, 5, text)) return CueFormat::Rejected;
     if (text.contains(QLatin1Char('E'))) return CueFormat::Legacy380;
-    const QString& power = record0.powerCommand;
-    if (!power.isEmpty() && !QStringLiteral("1234").contains(power.at(0))) return CueFormat::Rejected;
+    if (!PowerCommandFits(record0)) return CueFormat::Rejected;
     return CueFormat::Current;
 }
 
-CueFormat ClassifyCueFile(qint64 size, const CueRecord* record0) {
+CueFormat ClassifyCueFile(qint64 size, const QByteArray& head) {
     if (size == 0) return CueFormat::Current;
-    if (size < kCueRecordSize || record0 == nullptr)
-        return size == kLegacyCueRecordSize ? CueFormat::Legacy380 : CueFormat::Rejected;
-    return CheckCueFormat(*record0);
+    const bool whole416 = size % kCueRecordSize == 0;
+    const bool whole380 = size % kLegacyCueRecordSize == 0;
+    const bool oldBySize = whole380 && !whole416;
+    const auto* p = reinterpret_cast<const unsigned char*>(head.constData());
+
+    if (oldBySize) {
+        if (head.size() < kLegacyCueRecordSize) return CueFormat::Rejected;
+        return PowerCommandFits(DecodeLegacyCueRecord(p)) ? CueFormat::Legacy380 : CueFormat::Rejected;
+    }
+    if (size < kCueRecordSize || head.size() < kCueRecordSize) return CueFormat::Rejected;
+    const CueRecord record0 = DecodeCueRecord(p);
+    if (!PowerCommandFits(record0)) return CueFormat::Rejected;
+    const CueFormat byText = CheckCueFormat(record0);
+    if (byText == CueFormat::Legacy380 && whole416 && !whole380) return CueFormat::Current;
+    return byText;
+}
+
+CueFormat DecodeCueFileBytes(const QByteArray& bytes, std::vector<CueRecord>& records) {
+    records.clear();
+    const CueFormat format = ClassifyCueFile(bytes.size(), bytes.left(kCueRecordSize));
+    switch (format) {
+        case CueFormat::Rejected:
+            break;
+        case CueFormat::Legacy380:
+            records = DecodeLegacyCueFile(bytes);
+            break;
+        case CueFormat::Current: {
+            const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+            records.reserve(bytes.size() / kCueRecordSize);
+            for (qsizetype k = 0; k + kCueRecordSize <= bytes.size(); k += kCueRecordSize)
+                records.push_back(DecodeCueRecord(p + k));
+            break;
+        }
+    }
+    return format;
+}
+
+bool HoldsCurrentCues(const QString& path) {
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) return false;
+    const qint64 size = file.size();
+    return size >= kCueRecordSize && ClassifyCueFile(size, file.read(kCueRecordSize)) == CueFormat::Current;
 }
 
 std::vector<CueRecord> DecodeLegacyCueFile(const QByteArray& bytes) {
@@ -42,43 +113,23 @@ bool UpgradeCueFile(const QString& path, OperatorPort& op, QString& error) {
         error = old.errorString();
         return false;
     }
-    const std::vector<CueRecord> records = DecodeLegacyCueFile(old.readAll());
+    const QByteArray oldBytes = old.readAll();
     old.close();
 
-    // The new file is written completely beside the old one before anything is renamed, so a
-    // failure at any point leaves the show as it was.
+    // The new content is complete on disk before it takes the name, and the old file keeps its
+    // second name, so a failure or a kill at any point leaves the show readable.
+    AtomicFileWriter update(path);
+    if (!update.Open() || !update.Write(EncodeAll(DecodeLegacyCueFile(oldBytes)))) {
+        error = update.ErrorString();
+        return false;
+    }
     const QFileInfo info(path);
-    QTemporaryFile update(info.dir().filePath(QStringLiteral("Update.XXXXXX.cue")));
-    update.setAutoRemove(true);
-    if (!update.open()) {
-        error = update.errorString();
+    const QString keep = info.dir().filePath(info.completeBaseName() + QStringLiteral(".313"));
+    if (!KeepOldFile(path, keep, oldBytes, error)) return false;
+    if (!update.Commit()) {
+        error = update.ErrorString();
         return false;
     }
-    for (const CueRecord& r : records) {
-        const CueRecordBytes bytes = EncodeCueRecord(r);
-        if (update.write(reinterpret_cast<const char*>(bytes.data()), kCueRecordSize) != kCueRecordSize) {
-            error = update.errorString();
-            return false;
-        }
-    }
-    if (!update.flush()) {
-        error = update.errorString();
-        return false;
-    }
-    update.close();
-
-    const QString backup = info.dir().filePath(info.completeBaseName() + QStringLiteral(".313"));
-    QFile::remove(backup);
-    if (!QFile::rename(path, backup)) {
-        error = QStringLiteral("Could not rename the old cue file to ") + backup;
-        return false;
-    }
-    if (!update.rename(path)) {
-        error = update.errorString();
-        QFile::rename(backup, path);
-        return false;
-    }
-    update.setAutoRemove(false);
     op.ShowInformation(QStringLiteral("Norvane file updated"),
                        QStringLiteral("Cue file was from an earlier version. It has been updated.\n\r"
                                       "You may want to edit each cue to check."));

@@ -57,7 +57,9 @@ void CueList::ReadCues(const QString& mCueFile) {
         return;
     }
 
-    file_.Close();
+    // The handle that passed the checks becomes the show's: opening the name again could fail,
+    // or find another file, and an unopened file would read as one without cues.
+    file_.TakeOver(candidate);
     op_.SetCueListEnabled(true);
     for (auto* o : observers_)
         o->CueFileOpening();
@@ -65,7 +67,6 @@ void CueList::ReadCues(const QString& mCueFile) {
     CueFileName = info.absoluteFilePath();
     CueFolder = info.absolutePath() + QLatin1Char('/');
     QDir::setCurrent(info.absolutePath());
-    file_.Open(CueFileName);
     CueFileReady = false;
     const int count = file_.Count();
 
@@ -106,10 +107,7 @@ bool CueList::OpenAccepted(const QString& path, CueFile& candidate) {
         return false;
     }
     const qint64 size = candidate.SizeInBytes();
-    CueRecord record0;
-    const bool hasRecord = candidate.Count() > 0;
-    if (hasRecord) record0 = candidate.Read(0);
-    switch (ClassifyCueFile(size, hasRecord ? &record0 : nullptr)) {
+    switch (ClassifyCueFile(size, candidate.Head(kCueRecordSize))) {
         case CueFormat::Current:
             return true;
         case CueFormat::Rejected:
@@ -126,7 +124,10 @@ bool CueList::OpenAccepted(const QString& path, CueFile& candidate) {
                 op_.ShowError(kLoadError, QStringLiteral("The Cue file could not be updated:\n\r") + error);
                 return false;
             }
-            return candidate.Open(path);
+            if (candidate.Open(path)) return true;
+            op_.ShowError(kLoadError, QStringLiteral("Could not open the Cue file:\n\r") + path +
+                                          QStringLiteral("\n\r") + candidate.ErrorString());
+            return false;
         }
     }
     return false;
@@ -137,12 +138,14 @@ void CueList::LoadEmptyFile() {
     table_.Reset(0);
     runtime_.Reset(0);
     LastRow = 0;
+    // Only a file without a single byte is deleted, measured on the handle that was checked; a
+    // file that grew since then keeps what it holds.
+    const bool noBytes = file_.IsOpen() && file_.SizeInBytes() == 0;
     file_.Close();
     op_.ShowError(kLoadError,
                   QStringLiteral("The Cue file has no cues! It will now be deleted to enable proper "
                                  "creation with at least one cue."));
-    // Only a file without a single byte gets here; anything with content was rejected above.
-    QFile::remove(CueFileName);
+    if (noBytes) QFile::remove(CueFileName);
     CueFileName.clear();
     UpdateCaption();
     CueFileReady = true;

@@ -222,7 +222,9 @@ QString SettingsFilePath(const QString& programPath, const std::function<bool(co
                          const QString& configHome) {
     const QString folder = QFileInfo(programPath).absolutePath();
     const QString beside = QDir(folder).filePath(kIniName);
-    if (isWritable(folder) || isWritable(beside)) return beside;
+    // A save creates its new file beside the old one and renames it over, so a writable file in
+    // a folder that may not be written could never be saved.
+    if (isWritable(folder)) return beside;
     return QDir(configHome).filePath(QStringLiteral("norvane/") + kIniName);
 }
 

@@ -92,9 +92,10 @@ class Settings {
     QString path_;
 };
 
-// Where norvane.ini lives: beside the program when its folder may be written (or the file there
-// exists and may be written), else in the user's configuration folder, <config>/norvane/norvane.ini;
-// that folder is created by the first save. `programPath` is the program file itself.
+// Where norvane.ini lives: beside the program when its folder may be written, else in the user's
+// configuration folder, <config>/norvane/norvane.ini; that folder is created by the first save.
+// (A save replaces the file by a new one made beside it, so the folder itself must be writable.)
+// `programPath` is the program file itself.
 QString SettingsFilePath(const QString& programPath);
 // The same rule with the checks supplied: `isWritable` answers for a folder or a file path, and
 // `configHome` stands for the user's configuration folder (normally ~/.config).

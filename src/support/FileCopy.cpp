@@ -5,6 +5,8 @@
 #include <system_error>
 #include <vector>
 
+#include "support/AtomicFileWriter.h"
+
 namespace nv {
 namespace {
 
@@ -23,8 +25,8 @@ bool CopyFileStream(const QString& src, const QString& dst) {
     if (SameFile(src, dst)) return false;
     QFile in(src);
     if (!in.open(QIODevice::ReadOnly)) return false;
-    QFile out(dst);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    AtomicFileWriter out(dst);
+    if (!out.Open()) return false;
 
     std::vector<char> block(kBlockSize);
     bool ok = true;
@@ -32,13 +34,9 @@ bool CopyFileStream(const QString& src, const QString& dst) {
         const qint64 n = in.read(block.data(), kBlockSize);
         if (n < 0) ok = false;
         if (n <= 0) break;
-        ok = out.write(block.data(), n) == n;
+        ok = out.Write(block.data(), n);
     }
-    ok = ok && out.flush();
-    out.close();
-    ok = ok && out.error() == QFileDevice::NoError;
-    if (!ok) out.remove();
-    return ok;
+    return ok && out.Commit();
 }
 
 }  // namespace nv

@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 
+#include "support/AtomicFileWriter.h"
 #include "support/Conversions.h"
 #include "support/Win1252.h"
 
@@ -42,6 +42,20 @@ QString DecodeLine(const QByteArray& raw) {
     return text;
 }
 
+// A section or key name as compared and stored: without the blanks around it, and without a
+// byte-order mark at either end. The line decoder drops a mark at the start of a line (files
+// pasted together keep their marks), so a name written with one would not read back.
+QString NameOf(const QString& name) {
+    qsizetype begin = 0;
+    qsizetype end = name.size();
+    const auto blank = [](QChar c) { return c.isSpace() || c == QChar(0xFEFF); };
+    while (begin < end && blank(name[begin]))
+        ++begin;
+    while (end > begin && blank(name[end - 1]))
+        --end;
+    return name.mid(begin, end - begin);
+}
+
 QString OneLine(QString value) {
     value.replace(u'\r', u' ');
     value.replace(u'\n', u' ');
@@ -60,6 +74,10 @@ IniFile::IniFile(QString path) : path_(std::move(path)) {
         return;
     }
     Parse(AsUtf8(file.readAll()));
+}
+
+IniFile::IniFile(QString path, const QByteArray& contents) : path_(std::move(path)) {
+    Parse(AsUtf8(contents));
 }
 
 void IniFile::Parse(const QByteArray& bytes) {
@@ -88,13 +106,13 @@ IniFile::Line IniFile::ParseLine(QByteArray raw, QByteArray ending) {
             line.kind = Kind::BrokenSection;
         } else {
             line.kind = Kind::Section;
-            line.name = text.mid(1, close - 1).trimmed();
+            line.name = NameOf(text.mid(1, close - 1));
         }
         return line;
     }
     const qsizetype eq = text.indexOf(u'=');
     if (eq <= 0) return line;
-    line.name = text.left(eq).trimmed();
+    line.name = NameOf(text.left(eq));
     if (line.name.isEmpty()) return line;
     line.kind = Kind::Key;
     line.value = text.mid(eq + 1).trimmed();
@@ -103,7 +121,7 @@ IniFile::Line IniFile::ParseLine(QByteArray raw, QByteArray ending) {
 
 std::vector<IniFile::Span> IniFile::Spans(const QString& section) const {
     std::vector<Span> spans;
-    const QString wanted = section.trimmed();
+    const QString wanted = NameOf(section);
     for (std::size_t i = 0; i < lines_.size(); ++i) {
         if (lines_[i].kind != Kind::Section || !SameName(lines_[i].name, wanted)) continue;
         std::size_t end = i + 1;
@@ -117,7 +135,7 @@ std::vector<IniFile::Span> IniFile::Spans(const QString& section) const {
 }
 
 const IniFile::Line* IniFile::FindKey(const QString& section, const QString& key) const {
-    const QString wanted = key.trimmed();
+    const QString wanted = NameOf(key);
     for (const auto& [begin, end] : Spans(section)) {
         for (std::size_t i = begin + 1; i < end; ++i) {
             if (lines_[i].kind == Kind::Key && SameName(lines_[i].name, wanted)) return &lines_[i];
@@ -153,8 +171,8 @@ void IniFile::EnsureLastLineEnded() {
 }
 
 bool IniFile::WriteString(const QString& section, const QString& key, const QString& value) {
-    const QString sectionName = section.trimmed();
-    const QString keyName = key.trimmed();
+    const QString sectionName = NameOf(section);
+    const QString keyName = NameOf(key);
     if (sectionName.isEmpty() || HasLineBreak(sectionName) || sectionName.contains(u']')) return false;
     if (keyName.isEmpty() || HasLineBreak(keyName) || keyName.contains(u'=') || keyName.startsWith(u'[') ||
         keyName.startsWith(u';') || keyName.startsWith(u'#'))
@@ -225,7 +243,7 @@ void IniFile::EraseSection(const QString& section) {
 }
 
 void IniFile::DeleteKey(const QString& section, const QString& key) {
-    const QString wanted = key.trimmed();
+    const QString wanted = NameOf(key);
     const std::vector<Span> spans = Spans(section);
     for (auto it = spans.rbegin(); it != spans.rend(); ++it) {
         for (std::size_t i = it->second; i-- > it->first + 1;) {
@@ -265,6 +283,15 @@ QStringList IniFile::ReadSections() const {
     return sections;
 }
 
+QByteArray IniFile::Contents() const {
+    QByteArray bytes = kUtf8Bom;
+    for (const Line& line : lines_) {
+        bytes += line.raw;
+        bytes += line.ending;
+    }
+    return bytes;
+}
+
 bool IniFile::UpdateFile() {
     if (unreadable_) return false;
     if (!modified_) return true;
@@ -274,23 +301,7 @@ bool IniFile::UpdateFile() {
         error_ = QStringLiteral("Cannot create the folder %1").arg(folder);
         return false;
     }
-    QSaveFile file(path_);
-    // A file that may be written in a folder that may not lets the save go straight to the file.
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error_ = file.errorString();
-        return false;
-    }
-    QByteArray bytes = kUtf8Bom;
-    for (const Line& line : lines_) {
-        bytes += line.raw;
-        bytes += line.ending;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        error_ = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
+    if (!AtomicFileWriter::WriteFile(path_, Contents(), &error_)) return false;
     modified_ = false;
     error_.clear();
     return true;

@@ -9,7 +9,8 @@
 //   a UTF-16 byte-order mark is read too and saved back as UTF-8. A line that is not valid UTF-8 is
 //   read as Windows-1252, which is what older Windows editors leave behind.
 // - Section and key names are compared without regard to case and may contain blanks
-//   ("Mixer Port"). Blanks around names and values are dropped; values are otherwise plain text,
+//   ("Mixer Port"). Blanks around names and values are dropped, and so is a byte-order mark at
+//   either end of a name; values are otherwise plain text,
 //   with no quoting or escapes.
 // - Lines starting with ';' or '#' are comments. Lines without '=' and binary junk are kept but
 //   never read as keys. A '[' line without its closing ']' starts a section that nothing can name,
@@ -31,6 +32,8 @@ class IniFile {
     // Reads the file. A missing file gives an empty ini; the first UpdateFile creates it, and its
     // folder when that does not exist yet.
     explicit IniFile(QString path);
+    // An ini whose text is already in memory, as if read from `path`; UpdateFile saves to `path`.
+    IniFile(QString path, const QByteArray& contents);
 
     const QString& path() const { return path_; }
 
@@ -59,10 +62,15 @@ class IniFile {
     // The section names in file order, each once.
     QStringList ReadSections() const;
 
+    // The text that UpdateFile would save: a UTF-8 byte-order mark, then every line.
+    QByteArray Contents() const;
+
     // True when something was written since the file was read or last saved.
     bool IsModified() const { return modified_; }
 
-    // Saves the file atomically (a crash mid-write leaves the old file whole) when it was changed.
+    // Saves the file when it was changed, through AtomicFileWriter: a kill at any moment leaves
+    // the old file or the new one whole, and the file keeps its mode. The folder must let a new
+    // file be created beside it.
     // Returns false, with errorString() set, when the file could not be written, or when it
     // existed but could not be read: writing then would replace settings that were never seen.
     bool UpdateFile();

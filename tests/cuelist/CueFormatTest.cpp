@@ -39,11 +39,51 @@ TEST(CueFormatCheck, Record0DecidesTheFormat) {
             << c.record0.startTime << " " << qPrintable(c.record0.powerCommand);
 }
 
-TEST(CueFormatCheck, FilesTooShortForOneRecord) {
-    EXPECT_EQ(nv::ClassifyCueFile(0, nullptr), CueFormat::Current);
-    EXPECT_EQ(nv::ClassifyCueFile(380, nullptr), CueFormat::Legacy380);
-    EXPECT_EQ(nv::ClassifyCueFile(100, nullptr), CueFormat::Rejected);
-    EXPECT_EQ(nv::ClassifyCueFile(415, nullptr), CueFormat::Rejected);
+// A file of `records` 416-byte records whose record 0 has the given StartTime and power command,
+// then `extra` bytes.
+QByteArray FileOf(int records, double startTime, const char* power = "", int extra = 0) {
+    QByteArray bytes;
+    for (int k = 0; k < records; ++k) {
+        const auto b = nv::EncodeCueRecord(k == 0 ? WithStart(startTime, power) : WithStart(0));
+        bytes.append(reinterpret_cast<const char*>(b.data()), nv::kCueRecordSize);
+    }
+    return bytes + QByteArray(extra, '\0');
+}
+
+// The file length outweighs the StartTime test where they disagree; a length that fits both or
+// neither record size leaves it to the StartTime.
+TEST(CueFormatCheck, FileLengthAndRecord0DecideTogether) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        CueFormat expected;
+    } cases[] = {
+        {"empty", {}, CueFormat::Current},
+        {"one old record", FileOf(1, 0).left(380), CueFormat::Legacy380},
+        {"one old record, stranger's power", FileOf(1, 0, "9").left(380), CueFormat::Rejected},
+        {"too short", QByteArray(100, 'Z'), CueFormat::Rejected},
+        {"415 bytes", FileOf(1, 0).left(415), CueFormat::Rejected},
+        {"video start at 1e6 tenths", FileOf(2, 1e6), CueFormat::Current},
+        {"tiny start", FileOf(3, 1e-6), CueFormat::Current},
+        {"huge start, stranger's power", FileOf(2, 1e6, "5"), CueFormat::Rejected},
+        {"NaN start", FileOf(2, std::nan("")), CueFormat::Rejected},
+        {"old by length although the start looks fine", FileOf(3, 12.5).left(3 * 380), CueFormat::Legacy380},
+        {"old by length, stranger's power", FileOf(3, 12.5, "x").left(3 * 380), CueFormat::Rejected},
+        {"both lengths: the start decides", FileOf(95, 1e6), CueFormat::Legacy380},
+        {"both lengths, plain start", FileOf(95, 12.5), CueFormat::Current},
+        {"neither length: the start decides", FileOf(3, 1e-300, "", 100), CueFormat::Legacy380},
+        {"neither length, plain start", FileOf(3, 0, "", 100), CueFormat::Current},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(nv::ClassifyCueFile(c.bytes.size(), c.bytes.left(nv::kCueRecordSize)), c.expected)
+            << c.what;
+        std::vector<CueRecord> records;
+        EXPECT_EQ(nv::DecodeCueFileBytes(c.bytes, records), c.expected) << c.what;
+        const qsizetype count = c.expected == CueFormat::Rejected    ? 0
+                                : c.expected == CueFormat::Legacy380 ? c.bytes.size() / 380
+                                                                     : c.bytes.size() / 416;
+        EXPECT_EQ(qsizetype(records.size()), count) << c.what;
+    }
 }
 
 // References held by other records follow the lines they name when a writer opens or closes a

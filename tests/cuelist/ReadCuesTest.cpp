@@ -1,3 +1,7 @@
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
 #include <cmath>
@@ -255,6 +259,12 @@ QByteArray LegacyFile(int count) {
 TEST_F(ReadCuesTest, OlderFormatIsUpgradedWithACopyBeside) {
     const QByteArray old = LegacyFile(100);
     const QString path = dir.write("old.cue", old);
+    // A show shared with the stage manager's group keeps being shared after the upgrade.
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0664), 0);
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 4321, 4322), 0);
+    }
     cues.ReadCues(path);
 
     ASSERT_EQ(op.messages().size(), 1u);
@@ -268,7 +278,78 @@ TEST_F(ReadCuesTest, OlderFormatIsUpgradedWithACopyBeside) {
     EXPECT_EQ(cues.CueName(99), "Old 100");
     EXPECT_EQ(cues.Table()[CueCol::TimeLineSpot][99], "99");
     EXPECT_EQ(cues.Table()[CueCol::StartTime][99], "0");
-    EXPECT_EQ(QDir(dir.path()).entryList({"Update*"}, QDir::Files).size(), 0) << "no stray upgrade file";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"old.313", "old.cue"}))
+        << "no stray upgrade file";
+    for (const QString& f : {path, dir.file("old.313")}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(f).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0664u) << qPrintable(f);
+        if (root) {
+            EXPECT_EQ(st.st_uid, 4321u) << qPrintable(f);
+            EXPECT_EQ(st.st_gid, 4322u) << qPrintable(f);
+        }
+    }
+}
+
+// A current file whose first cue starts at a time that needs an exponent in five digits (a video
+// cue a few hours in, or a tiny offset) is loaded as it is: its length is whole 416-byte records.
+TEST_F(ReadCuesTest, CurrentFileWithAnExponentStartTimeIsNotUpgraded) {
+    for (const double start : {123456.0, 1.0e6, 1.0e-6}) {
+        SCOPED_TRACE(start);
+        op.Clear();
+        CueRecord first = SoundCue("video", "0");
+        first.startTime = start;
+        const QByteArray bytes =
+            nv::test::CueFileBytes({first, SoundCue("second", "0"), SoundCue("third", "0")});
+        const QString path = dir.write("long.cue", bytes);
+        cues.ReadCues(path);
+        EXPECT_TRUE(op.messages().empty()) << qPrintable(op.titles().join(", "));
+        EXPECT_EQ(nv::test::TempDir::read(path), bytes);
+        EXPECT_FALSE(QFile::exists(dir.file("long.313")));
+        ASSERT_EQ(cues.Table().RowCount(), 3);
+        EXPECT_EQ(cues.CueName(1), "second");
+        EXPECT_EQ(cues.CueName(2), "third");
+        EXPECT_TRUE(cues.Table()[CueCol::StartTime][0].contains('E')) << "the start time is kept, not zeroed";
+    }
+}
+
+// Between the checks and the load the file must not be opened a second time: that open can fail
+// (here: no file handle left), and the failure used to read as a file without cues, which was
+// then deleted.
+class HandleStarvingObserver : public nv::CueLoadObserver {
+  public:
+    void CueFileOpening() override {
+        ::getrlimit(RLIMIT_NOFILE, &saved);
+        const int lowestFree = ::dup(0);
+        ::close(lowestFree);
+        rlimit tight = saved;
+        tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+        starved = ::setrlimit(RLIMIT_NOFILE, &tight) == 0;
+    }
+    void CueLoadFinished() override { Restore(); }
+    void Restore() {
+        if (starved) ::setrlimit(RLIMIT_NOFILE, &saved);
+        starved = false;
+    }
+    rlimit saved{};
+    bool starved = false;
+};
+
+TEST_F(ReadCuesTest, ShowIsLoadedFromTheHandleThatWasChecked) {
+    const QByteArray bytes = nv::test::CueFileBytes({SoundCue("one", "0"), SoundCue("two", "0")});
+    const QString path = dir.write("busy.cue", bytes);
+    HandleStarvingObserver starve;
+    cues.AddObserver(&starve);
+    cues.ReadCues(path);
+    starve.Restore();
+    cues.RemoveObserver(&starve);
+
+    EXPECT_TRUE(op.messages().empty()) << qPrintable(op.titles().join(", "));
+    EXPECT_EQ(nv::test::TempDir::read(path), bytes);
+    ASSERT_EQ(cues.Table().RowCount(), 2);
+    EXPECT_EQ(cues.CueName(1), "two");
+    EXPECT_TRUE(cues.File().IsOpen());
+    EXPECT_EQ(cues.CFilesize(), 2);
 }
 
 TEST_F(ReadCuesTest, OlderFileWithOneCueIsUpgradedNotDeleted) {

@@ -203,7 +203,7 @@ TEST(SettingsFilePath, BesideTheProgramWhenItMayBeWrittenElseInTheUserConfig) {
     };
     const Case cases[] = {
         {true, false, beside},
-        {false, true, beside},
+        {false, true, inConfig},  // a save needs a new file beside the old one
         {false, false, inConfig},
     };
     for (const Case& c : cases) {

@@ -24,6 +24,7 @@ class PulseServer {
     // The PULSE_SERVER value that reaches this server.
     QString Address() const { return QStringLiteral("unix:") + socket_; }
     QString RuntimeDir() const { return runtime_; }
+    qint64 Pid() const { return process_.processId(); }
     // What the server wrote about itself, for failure messages.
     QString Output() const;
 

@@ -24,6 +24,8 @@
 #include <vector>
 
 #include "CueBytes.h"
+#include "EnvRestore.h"
+#include "PulseDevice.h"
 #include "PulseServer.h"
 #include "SinkRecorder.h"
 #include "TempDir.h"
@@ -73,45 +75,6 @@ CueRecord ControlCue(const char* name, int target, int action, int mixTenths, co
 
 bool OnPath(const char* program) {
     return !QStandardPaths::findExecutable(QLatin1String(program)).isEmpty();
-}
-
-// The caller's environment comes back when the test ends.
-class EnvRestore {
-  public:
-    explicit EnvRestore(std::initializer_list<const char*> keys) {
-        for (const char* k : keys) {
-            const char* v = std::getenv(k);
-            saved_.emplace_back(k, v ? std::optional<std::string>(v) : std::nullopt);
-        }
-    }
-    ~EnvRestore() {
-        for (const auto& [k, v] : saved_) {
-            if (v)
-                setenv(k.c_str(), v->c_str(), 1);
-            else
-                unsetenv(k.c_str());
-        }
-    }
-
-  private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-};
-
-// The engine's number and name of the output device that reaches the PulseAudio server named in
-// this process's environment, as the program will list it; 0 when there is none.
-std::pair<int, QString> PulseDevice() {
-    audio::EngineOptions o;
-    o.realDevices = true;
-    audio::ResetEngine(o);
-    std::pair<int, QString> found{0, QString()};
-    audio::DeviceInfo info;
-    for (audio::DWORD d = 1; audio::GetDeviceInfo(d, &info); ++d) {
-        const QString name = QString::fromUtf8(info.name ? info.name : "");
-        if (name == QLatin1String("pulse") || (found.first == 0 && name == QLatin1String("default")))
-            found = {static_cast<int>(d), name};
-    }
-    audio::ShutdownEngine();
-    return found;
 }
 
 // A tone's level at a time of the recording, from its window levels.

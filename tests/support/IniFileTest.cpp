@@ -205,6 +205,35 @@ TEST_F(IniFileTest, EveryLineEndIsALineEnd) {
     EXPECT_EQ(Saved(), kBom + "[Settings]\rLogging=2\rStyle=Dark\r\nRunmode=1\rTop=10\r");
 }
 
+// Files pasted together carry a byte-order mark in the middle, which the reader drops at the
+// start of a line; a name written with a mark must therefore read back as the same name.
+TEST_F(IniFileTest, ByteOrderMarksAroundNamesAreBlanks) {
+    const QString bom(QChar(0xFEFF));
+    IniFile ini(Write("[Settings]\nStyle=Dark\n" + kBom + "[Speakers]\n" + kBom + "0=Desk\n"));
+    EXPECT_EQ(ini.ReadString("Speakers", "0", ""), "Desk");
+    ASSERT_TRUE(ini.WriteString(bom + "New" + bom, bom + " Key", "v"));
+    ASSERT_TRUE(ini.WriteString("Speakers", bom + "0", "USB"));
+    ASSERT_TRUE(ini.UpdateFile());
+    IniFile saved(dir_.file("norvane.ini"));
+    EXPECT_EQ(saved.ReadString("New", "Key", ""), "v");
+    EXPECT_EQ(saved.ReadString(bom + "new", "key" + bom, ""), "v");
+    EXPECT_EQ(saved.ReadString("Speakers", "0", ""), "USB");
+    EXPECT_EQ(saved.ReadSection("Speakers"), QStringList({"0"}));
+    EXPECT_EQ(saved.ReadString("Settings", "Style", ""), "Dark");
+}
+
+// A save replaces the file whole and keeps its mode (the ini may be shared by a group of users).
+TEST_F(IniFileTest, SaveKeepsTheFileMode) {
+    const QString path = Write("[Settings]\nLogging=0\n");
+    const auto mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup;
+    ASSERT_TRUE(QFile::setPermissions(path, mode));
+    IniFile ini(path);
+    ini.WriteInteger("Settings", "Logging", 2);
+    ASSERT_TRUE(ini.UpdateFile()) << ini.errorString().toStdString();
+    EXPECT_EQ(QFile::permissions(path) & 0x7077, mode);
+    EXPECT_EQ(IniFile(path).ReadInteger("Settings", "Logging", 0), 2);
+}
+
 TEST_F(IniFileTest, FailedSaveIsReported) {
     // The folder cannot exist: a plain file is in its way.
     dir_.write("blocker", "x");

@@ -111,6 +111,18 @@ TEST_F(MainShowTest, WithoutAutoOpenTheLastFileIsNotLoadedAndNotTouched) {
     EXPECT_EQ(nv::IniFile(Ini()).ReadString("CueFile", "Last", ""), path);
 }
 
+// Start-up opens the named file for device remapping only when it passes the load's checks;
+// otherwise the close took the rejected file for an empty show loaded here and deleted it.
+TEST_F(MainShowTest, SmallRejectedFileFromTheCommandLineSurvivesTheClose) {
+    const QByteArray bytes(100, 'Z');
+    const QString path = dir.write("notes.cue", bytes);
+    auto show = Start({path});
+    ASSERT_EQ(op.messages().size(), 1u) << qPrintable(op.titles().join(", "));
+    EXPECT_EQ(op.messages()[0].title, "Norvane file mismatch");
+    Stop(*show);
+    EXPECT_EQ(TempDir::read(path), bytes);
+}
+
 TEST_F(MainShowTest, LaterActivationsLeaveTheSelectionAlone) {
     const QString path = dir.write("show.cue", OneCueShow("a") + OneCueShow("b"));
     auto show = Start({path});

@@ -45,7 +45,8 @@ NorvaneInstance::NorvaneInstance() {
     QFile::setPermissions(dir_.file("run"),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     program_ = dir_.file("program/norvane");
-    QFile::copy(QStringLiteral(NORVANE_BINARY), program_);
+    const QByteArray other = qgetenv("NORVANE_TEST_BINARY");
+    QFile::copy(other.isEmpty() ? QStringLiteral(NORVANE_BINARY) : QString::fromLocal8Bit(other), program_);
     QFile::setPermissions(program_, QFileDevice::ExeOwner | QFileDevice::ReadOwner);
     ini_ = dir_.file("program/norvane.ini");
     oscPort_ = FreeUdpPort();

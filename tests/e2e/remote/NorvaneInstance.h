@@ -20,6 +20,8 @@ class NorvaneInstance {
   public:
     // Writes the settings every instance needs: no sound card (device 0), verbose log, its own
     // free OSC port, replies sent to a free port nobody reads unless the test says otherwise.
+    // The program is the one this build made, or the one NORVANE_TEST_BINARY names (a build with
+    // sanitizers, for long runs by hand).
     NorvaneInstance();
     // Ends the program by its pid if a test left it running.
     ~NorvaneInstance();
@@ -40,6 +42,9 @@ class NorvaneInstance {
     // `why`) when it does not come up within the time.
     bool Start(const QString& show, QString* why);
     void Command(const QString& line);
+    // True while the program runs; its process id (0 when it does not run).
+    bool Running() const { return process_.state() == QProcess::Running; }
+    qint64 Pid() const { return process_.processId(); }
     // The program's log so far, and a wait (with events pumped) until it holds `text`.
     QString LogText() const;
     bool WaitForLog(const QString& text, int timeoutMs);
