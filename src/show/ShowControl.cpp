@@ -67,6 +67,13 @@ ShowControl::~ShowControl() {
         t->SetEnabled(false);
 }
 
+void ShowControl::StopTimersForClose() {
+    for (TSVATimer* t : {&RunTimerT, &TDelay, &LoopTimer, &AdvTimer1, &FadeT}) {
+        t->SetEnabled(false);
+        t->OnTimer = nullptr;
+    }
+}
+
 int ShowControl::CurrentRow() const {
     return cues_.CurrentRow;
 }

@@ -114,6 +114,9 @@ class ShowControl : public ShowCommands, private CueLoadObserver {
     TSVATimer LoopTimer;
     TSVATimer AdvTimer1;
     TSVATimer FadeT;
+    // The program is closing: the five timers stop and lose their handlers, so a tick (even of a
+    // timer that something switches on again while the show is torn down) reaches nothing.
+    void StopTimersForClose();
 
     // ---- helpers for the parts
     int CurrentRow() const;

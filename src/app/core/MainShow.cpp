@@ -241,6 +241,9 @@ void MainShow::SelectRow(int row) {
 }
 
 void MainShow::FormCloseQuery() {
+    // Nothing may tick into a show that is being torn down: the backup, the servers' shutdown and
+    // the close below run nested event loops.
+    control_->StopTimersForClose();
     keepTimer_.stop();
     clockTimer_.stop();
     Closing = true;

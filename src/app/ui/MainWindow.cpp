@@ -284,11 +284,7 @@ void TNVForm1::BuildControls() {
     outer->addLayout(side);
     setCentralWidget(central);
 
-    connect(cuelist_, &CueListView::rowClicked, this, [this](int row) {
-        groupAnchor_ = row;
-        show_.Show().Keys().CuelistMouseDown(false);
-        show_.Show().Keys().CuelistClickCell(row);
-    });
+    connect(cuelist_, &CueListView::rowClicked, this, [this](int row) { ListClick(row, false); });
     // The show scrolls the list from where the operator left it.
     connect(cuelist_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int top) {
         ShowPanel& p = show_.Show().Panel();
@@ -298,7 +294,7 @@ void TNVForm1::BuildControls() {
     });
     connect(cuelist_, &CueListView::rowDoubleClicked, this,
             [this](int) { show_.Show().Go().CuelistDblClick(); });
-    connect(cuelist_, &CueListView::shiftClicked, this, [this](int row) { ShiftClick(row); });
+    connect(cuelist_, &CueListView::shiftClicked, this, [this](int row) { ListClick(row, true); });
 }
 
 void TNVForm1::BindFader(QSlider* slider, Fader& fader) {
@@ -643,20 +639,13 @@ bool TNVForm1::eventFilter(QObject* watched, QEvent* event) {
     return show_.Show().Keys().FormKeyUp(key->key());
 }
 
-void TNVForm1::ShiftClick(int row) {
-    if (groupAnchor_ < 0) {
-        groupAnchor_ = row;
-        return;
-    }
-    int first = std::min(groupAnchor_, row);
-    int last = std::max(groupAnchor_, row);
-    if (last - first + 1 > 25) {
-        op_.MessageDlg({QStringLiteral("Selected Cue Limit"),
-                        QStringLiteral("There is a 24 cue limit on selected cues. Please select fewer."),
-                        MsgKind::Information, mbOK, mbOK});
-        last = first + 24;
-    }
-    colours_.PaintGroup(first, last);
+void TNVForm1::ListClick(int row, bool shift) {
+    // Plain and Shift clicks take the same road: the clicked row is selected, prepared and echoed
+    // to a second machine; with Shift the group runs from the highlighted row to it.
+    KeyControl& keys = show_.Show().Keys();
+    keys.CuelistMouseDown(shift);
+    keys.CuelistClickCell(row);
+    if (shift && keys.SelectFirst >= 0) colours_.PaintGroup(keys.SelectFirst, keys.SelectLast);
 }
 
 void TNVForm1::menSchemeClick(ListColours scheme) {

@@ -81,7 +81,8 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     void OpenWindowssoundtool1Click();
     void HelpTopics1Click();
     void menAboutClick();
-    void ShiftClick(int row);
+    // A left click on a row of the cue list, with or without Shift.
+    void ListClick(int row, bool shift);
     void RememberBounds();
 
     MainShow& show_;
@@ -122,7 +123,6 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     QMenu* styleMenu_ = nullptr;
 
     bool shownOnce_ = false;
-    int groupAnchor_ = -1;
 };
 
 }  // namespace nv

@@ -6,6 +6,7 @@
 
 #include "remote/link/OscInputTexts.h"
 #include "remote/link/OscOutgoing.h"
+#include "remote/link/ReceiveBuffer.h"
 #include "support/Log.h"
 #include "support/OperatorPort.h"
 
@@ -35,14 +36,32 @@ bool OscLink::Start() {
     const int port = settings_.OSCListen;
     // Not shared: a second program on the same port would silently take some of our datagrams.
     if (ValidPort(port) &&
-        receiver_.bind(QHostAddress::Any, static_cast<quint16>(port), QAbstractSocket::DontShareAddress))
+        receiver_.bind(QHostAddress::Any, static_cast<quint16>(port), QAbstractSocket::DontShareAddress)) {
+        SizeReceiverBuffer();
         return true;
+    }
     Log(QStringLiteral("OSC receiver on port %1 not opened: %2").arg(port).arg(receiver_.errorString()));
     receiver_.close();
     op_.ShowError(QStringLiteral("OSC Network problem"), QStringLiteral("The OSC receive port ") +
                                                              QString::number(port) +
                                                              QStringLiteral(" is already in use."));
     return false;
+}
+
+void OscLink::SizeReceiverBuffer() {
+    const ReceiveBufferSize size = SizeReceiveBuffer(receiver_.socketDescriptor(), kReceiveBufferBytes);
+    receiveBufferBytes_ = size.granted;
+    if (size.granted >= kReceiveBufferBytes) {
+        LogIfEnabled(QStringLiteral("OSC receive buffer: %1 bytes granted for %2 asked%3")
+                         .arg(size.granted)
+                         .arg(size.asked)
+                         .arg(size.forced ? QStringLiteral(" (past the system limit)") : QString()));
+        return;
+    }
+    Log(QStringLiteral("OSC receive buffer: only %1 bytes granted for %2 asked; a burst of OSC messages "
+                       "may be lost while the program is busy (raise net.core.rmem_max to %2)")
+            .arg(size.granted)
+            .arg(size.asked));
 }
 
 bool OscLink::ApplySettings(const OscLinkSettings& settings) {

@@ -10,7 +10,9 @@
 // that other events are served between them. A datagram is read into at most kMaxDatagramBytes and
 // the queue holds at most kMaxQueuedBytes; beyond that datagrams are dropped (and counted), as the
 // kernel drops them when its buffer is full. Undecodable datagrams are dropped without a word to
-// the operator.
+// the operator. While the main thread is busy (a show loading, a command waiting) nothing is read,
+// so the kernel's buffer for the receiver is sized to hold a burst of kBurstDatagramsPerSecond for
+// kBurstSeconds; what the kernel grants is logged, with a warning when it is less.
 //
 // Sending: every send connects a fresh UDP socket to the destination (a host name is looked up
 // while events keep running) and writes one datagram; a destination that cannot be connected gets
@@ -44,6 +46,14 @@ class OscLink : public CommandReplies {
     static constexpr int kDatagramBatch = 32;
     // Received datagrams waiting for the command chain.
     static constexpr qint64 kMaxQueuedBytes = 4 * 1024 * 1024;
+    // The burst the kernel holds for the receiver while the program does not read, counted at
+    // the kernel's bookkeeping size of a small datagram (about 800 bytes on Linux, whatever its
+    // payload).
+    static constexpr int kBurstDatagramsPerSecond = 5000;
+    static constexpr int kBurstSeconds = 2;
+    static constexpr qint64 kKernelBytesPerDatagram = 1024;
+    static constexpr qint64 kReceiveBufferBytes =
+        qint64{kBurstDatagramsPerSecond} * kBurstSeconds * kKernelBytesPerDatagram;
     // How long a host name lookup for a send may take.
     static constexpr int kLookupTimeoutMs = 5000;
 
@@ -66,6 +76,8 @@ class OscLink : public CommandReplies {
     bool Listening() const;
     // The port the receiver is bound to (0 when not listening).
     quint16 ListenPort() const;
+    // The receiver's kernel buffer in bytes as the kernel reports it (0 when not listening).
+    qint64 ReceiveBufferBytes() const { return Listening() ? receiveBufferBytes_ : 0; }
     const OscLinkSettings& CurrentSettings() const { return settings_; }
     OscIndicator& Indicator() { return indicator_; }
 
@@ -100,6 +112,7 @@ class OscLink : public CommandReplies {
     void SendOscReply(const QString& address, const QString& argument) override;
 
   private:
+    void SizeReceiverBuffer();
     void ReadPending();
     void HandleQueued();
     void ScheduleHandling();
@@ -125,6 +138,7 @@ class OscLink : public CommandReplies {
     std::deque<QNetworkDatagram> queue_;
     qint64 queuedBytes_ = 0;
     quint64 dropped_ = 0;
+    qint64 receiveBufferBytes_ = 0;
     bool handling_ = false;
     bool handlingScheduled_ = false;
     // Cleared by the destructor; code that ran nested event loops checks it before going on.

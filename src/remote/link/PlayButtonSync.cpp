@@ -1,5 +1,9 @@
 #include "remote/link/PlayButtonSync.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <QTcpSocket>
 #include <optional>
 
@@ -26,6 +30,21 @@ quint16 PortOf(const QString& text) {
     bool ok = false;
     const int port = text.trimmed().toInt(&ok);
     return ok && port >= 1 && port <= 65535 ? static_cast<quint16>(port) : 0;
+}
+
+// Probes an idle link, so that a peer gone without closing it (power, cable) is noticed.
+void EnableKeepAlive(QTcpSocket* socket) {
+    socket->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    const int fd = static_cast<int>(socket->socketDescriptor());
+    if (fd < 0) return;
+#if defined(TCP_KEEPIDLE) && defined(TCP_KEEPINTVL) && defined(TCP_KEEPCNT)
+    const int idle = PlayButtonSync::kKeepAliveIdleS;
+    const int interval = PlayButtonSync::kKeepAliveIntervalS;
+    const int probes = PlayButtonSync::kKeepAliveProbes;
+    (void)::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    (void)::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    (void)::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+#endif
 }
 
 }  // namespace
@@ -65,6 +84,10 @@ PlayButtonSync::PlayButtonSync(OscLink& osc, Settings& settings, OperatorPort& o
                                std::function<void(const QString&)> processMsg)
     : osc_(osc), settings_(settings), op_(op), processMsg_(std::move(processMsg)) {
     connectTimer_.setSingleShot(true);
+    reconnectTimer_.setSingleShot(true);
+    QObject::connect(&reconnectTimer_, &QTimer::timeout, &owner_, [this] {
+        if (WantsMain() && !connection_ && !shuttingDown_) ConnectToMain(false);
+    });
     QObject::connect(&server_, &QTcpServer::newConnection, &owner_, [this] { AcceptPending(); });
     QObject::connect(&connectTimer_, &QTimer::timeout, &owner_, [this] {
         if (connecting_ && connection_) ConnectFailed(connection_, QAbstractSocket::SocketTimeoutError);
@@ -75,6 +98,7 @@ PlayButtonSync::~PlayButtonSync() {
     *alive_ = false;
     shuttingDown_ = true;
     connectTimer_.stop();
+    reconnectTimer_.stop();
     QObject::disconnect(&server_, nullptr, &owner_, nullptr);
     server_.close();
     CloseConnection();
@@ -102,7 +126,7 @@ void PlayButtonSync::Start() {
     status_.SetSynced(false);
     status_.SetVisible(sendPlay_ || getPlay_);
     if (sendPlay_ && !syncUdp_) Listen();
-    if (getPlay_ && !syncUdp_ && syncIP_.size() > 7) ConnectToMain();
+    if (WantsMain()) ConnectToMain(true);
 }
 
 void PlayButtonSync::Choose(SyncChoice choice) {
@@ -166,7 +190,7 @@ void PlayButtonSync::Choose(SyncChoice choice) {
             CloseConnection();
             SaveChoice();
             ShowPanel();
-            ConnectToMain();
+            ConnectToMain(true);
             return;
         }
     }
@@ -200,6 +224,7 @@ void PlayButtonSync::CloseServer() {
 
 void PlayButtonSync::CloseConnection() {
     connectTimer_.stop();
+    reconnectTimer_.stop();
     connecting_ = false;
     reader_.Clear();
     if (!connection_) return;
@@ -241,6 +266,7 @@ void PlayButtonSync::AcceptPending() {
                              });
                          });
         status_.SetSynced(true);
+        EnableKeepAlive(socket);
         QHostAddress peer = socket->peerAddress();
         bool mapped = false;
         const quint32 v4 = peer.toIPv4Address(&mapped);
@@ -251,10 +277,27 @@ void PlayButtonSync::AcceptPending() {
     }
 }
 
-void PlayButtonSync::ConnectToMain() {
+bool PlayButtonSync::WantsMain() const {
+    return getPlay_ && !syncUdp_ && syncIP_.size() > 7 && PortOf(syncPort_) != 0;
+}
+
+void PlayButtonSync::ScheduleReconnect() {
+    if (shuttingDown_ || !WantsMain()) return;
+    if (!retrying_) {
+        retrying_ = true;
+        Log(QStringLiteral("Sync: trying %1:%2 again every %3 s")
+                .arg(syncIP_, syncPort_)
+                .arg(kReconnectMs / 1000));
+    }
+    reconnectTimer_.start(kReconnectMs);
+}
+
+void PlayButtonSync::ConnectToMain(bool report) {
     auto* socket = new QTcpSocket(&owner_);
     AdoptConnection(socket);
     connecting_ = true;
+    reportAttempt_ = report;
+    if (report) retrying_ = false;
     // Both handled after the socket's signal has returned: the message boxes run an event loop.
     QObject::connect(socket, &QTcpSocket::connected, &owner_, [this, socket] {
         QTimer::singleShot(0, &owner_, [this, s = QPointer<QTcpSocket>(socket)] {
@@ -288,16 +331,34 @@ void PlayButtonSync::ClientConnected(QTcpSocket* socket) {
         ConnectionLost(socket);
         return;
     }
+    // With no main machine listening on this machine's own port, a connection may meet itself
+    // (TCP's simultaneous open); repeated attempts would sooner or later hit that.
+    if (socket->localPort() == socket->peerPort() && socket->localAddress() == socket->peerAddress()) {
+        ConnectFailed(socket, QAbstractSocket::ConnectionRefusedError);
+        return;
+    }
+    EnableKeepAlive(socket);
     status_.SetSynced(true);
     LogIfEnabled(QStringLiteral("Sync Connect"));
-    op_.ShowInformation(kConnectionTitle, QStringLiteral("Connection to a remote Norvane is active."));
+    retrying_ = false;
+    const bool report = reportAttempt_;
+    reportAttempt_ = false;
+    if (report)
+        op_.ShowInformation(kConnectionTitle, QStringLiteral("Connection to a remote Norvane is active."));
 }
 
 void PlayButtonSync::ConnectFailed(QTcpSocket* socket, QAbstractSocket::SocketError error) {
     if (socket != connection_) return;
-    Log(QStringLiteral("Sync connection to %1:%2 failed: %3").arg(syncIP_, syncPort_, socket->errorString()));
+    const bool report = reportAttempt_;
+    reportAttempt_ = false;
+    // An automatic attempt that fails like the ones before it is not worth a line every 2 s.
+    if (report || !retrying_)
+        Log(QStringLiteral("Sync connection to %1:%2 failed: %3")
+                .arg(syncIP_, syncPort_, socket->errorString()));
     CloseConnection();
     status_.SetSynced(false);
+    ScheduleReconnect();
+    if (!report) return;
     const QString text = error == QAbstractSocket::ConnectionRefusedError
                              ? QStringLiteral("No remote Norvane is available.")
                              : QStringLiteral("Connection to a remote Norvane failed. ") +
@@ -310,6 +371,7 @@ void PlayButtonSync::ConnectionLost(QTcpSocket* socket) {
     LogIfEnabled(QStringLiteral("Sync connection closed"));
     CloseConnection();
     if (!shuttingDown_ && !videoReset_) status_.SetSynced(false);
+    ScheduleReconnect();
 }
 
 void PlayButtonSync::ReadLines(QTcpSocket* socket) {

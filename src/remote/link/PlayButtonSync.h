@@ -8,6 +8,15 @@
 // one replaces the old); the receiving machine connects to SyncIP:SyncPort. Lines arriving on the
 // connection, on either side, go to the command processor given to the constructor.
 //
+// While "Receive by TCP" is chosen, the receiving machine stays after its main machine: when the
+// connection fails or closes it tries again every kReconnectMs until it is connected (the panel
+// shows "No Sync" meanwhile), so a main machine that restarts is found again without the operator,
+// and a receiver without a window needs nobody. Only the attempt the operator or the start-up asked
+// for reports its result in a message box; the automatic ones only log (once per series) and turn
+// the panel lime when they succeed. Established links send TCP keep-alive probes, so a main
+// machine that vanishes without closing the connection (power, cable) is noticed within
+// kKeepAliveIdleS + kKeepAliveIntervalS x kKeepAliveProbes seconds.
+//
 // The menu model is Choose/Choice; the status panel model is Status(). SendPlay, SyncUDP and
 // GetPlay are written to the settings whenever the choice changes and by Shutdown; SyncIP when a
 // new one is entered.
@@ -60,6 +69,10 @@ class PlayButtonSync {
     static constexpr int kConnectTimeoutMs = 10000;
     static constexpr qint64 kReadBufferBytes = 64 * 1024;
     static constexpr qint64 kMaxPendingWrite = 64 * 1024;
+    static constexpr int kReconnectMs = 2000;
+    static constexpr int kKeepAliveIdleS = 5;
+    static constexpr int kKeepAliveIntervalS = 2;
+    static constexpr int kKeepAliveProbes = 3;
 
     PlayButtonSync(OscLink& osc, Settings& settings, OperatorPort& op,
                    std::function<void(const QString&)> processMsg);
@@ -103,7 +116,13 @@ class PlayButtonSync {
   private:
     void SaveChoice();
     void Listen();
-    void ConnectToMain();
+    // `report`: the operator hears how the attempt ended (the first attempt of a choice or of the
+    // start-up); automatic attempts only log.
+    void ConnectToMain(bool report);
+    // "Receive by TCP" is chosen with an address to connect to.
+    bool WantsMain() const;
+    // The connection failed or closed: try again in kReconnectMs while the main machine is wanted.
+    void ScheduleReconnect();
     void CloseServer();
     void CloseConnection();
     void AdoptConnection(QTcpSocket* socket);
@@ -132,6 +151,9 @@ class PlayButtonSync {
     QPointer<QTcpSocket> connection_;
     bool connecting_ = false;  // the receiving side's connection attempt is under way
     QTimer connectTimer_;
+    QTimer reconnectTimer_;
+    bool reportAttempt_ = false;  // the attempt under way tells the operator its result
+    bool retrying_ = false;       // automatic attempts are under way (logged once)
     SyncLineReader reader_;
     bool reading_ = false;
     bool shuttingDown_ = false;

@@ -2,6 +2,8 @@
 
 namespace nv {
 
+SyncLineReader::SyncLineReader(qsizetype maxLineBytes) : maxLineBytes_(maxLineBytes < 1 ? 1 : maxLineBytes) {}
+
 QList<QByteArray> SyncLineReader::Feed(const QByteArray& bytes) {
     QList<QByteArray> lines;
     qsizetype start = 0;
@@ -12,7 +14,7 @@ QList<QByteArray> SyncLineReader::Feed(const QByteArray& bytes) {
             if (lf >= 0) discarding_ = false;
         } else {
             buffer_.append(bytes.constData() + start, end - start);
-            if (buffer_.size() > kMaxLineBytes) {
+            if (buffer_.size() > maxLineBytes_) {
                 buffer_.clear();
                 ++dropped_;
                 discarding_ = lf < 0;

@@ -11,9 +11,11 @@
 #include "FreePort.h"
 #include "ScriptedOperator.h"
 #include "TempDir.h"
+#include "TestEventLoop.h"
 #include "app/core/MainShow.h"
 #include "audio/engine/Engine.h"
 #include "cuelist/CueRecord.h"
+#include "show/ShowControl.h"
 #include "support/IniFile.h"
 
 namespace {
@@ -189,6 +191,40 @@ TEST_F(MainShowTest, CloseBacksUpTheShow) {
     Stop(*show);
     const QStringList backups = QDir(dir.path()).entryList({"show????????????.cue"}, QDir::Files);
     EXPECT_EQ(backups.size(), 1);
+}
+
+// A delay cue counts down when the close request comes, with the other show timers running too.
+// None of them may tick afterwards: the delay's end would advance the selection of a show that is
+// being torn down, the loop timer would fire a Go into it.
+TEST_F(MainShowTest, CloseRequestStopsEveryShowTimer) {
+    nv::CueRecord delay;
+    delay.name = "wait";
+    delay.file = "0";
+    delay.kind = "2";
+    delay.mixTime = 10;  // tenths: one second
+    const QString path = dir.write("show.cue", nv::test::CueFileBytes({delay, delay}));
+    auto show = Start({path});
+    nv::ShowControl& control = show->Show();
+    ASSERT_EQ(show->Cues().CurrentRow, 0);
+    control.GoRemote();
+    ASSERT_TRUE(show->Cues().Runtime().CueRunning[0]);
+    ASSERT_EQ(show->Cues().CurrentRow, 0);
+    ASSERT_TRUE(control.TDelay.Enabled());
+    ASSERT_TRUE(control.RunTimerT.Enabled());
+    control.LoopTimer.SetEnabled(true);
+    control.AdvTimer1.SetEnabled(true);
+    control.FadeT.SetEnabled(true);
+
+    show->FormCloseQuery();
+    for (nv::TSVATimer* t :
+         {&control.RunTimerT, &control.TDelay, &control.LoopTimer, &control.AdvTimer1, &control.FadeT})
+        EXPECT_FALSE(t->Enabled());
+    // Even a timer that something switches on again during the teardown reaches nothing.
+    control.TDelay.SetEnabled(true);
+    nv::test::PumpFor(1500);
+    EXPECT_EQ(show->Cues().CurrentRow, 0) << "the delay's end advanced the selection";
+    EXPECT_TRUE(show->Cues().Runtime().CueRunning[0]) << "the delay's end ran";
+    show->FormClose(true);
 }
 
 TEST_F(MainShowTest, AppExceptionDropsRefusedConnections) {

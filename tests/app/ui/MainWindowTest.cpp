@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTest>
 
 #include "FreePort.h"
 #include "UiTestSupport.h"
@@ -14,6 +15,8 @@
 #include "app/ui/StyleManager.h"
 #include "app/ui/WidgetOperator.h"
 #include "audio/engine/Engine.h"
+#include "show/KeyControl.h"
+#include "show/ShowControl.h"
 #include "support/IniFile.h"
 
 namespace {
@@ -118,6 +121,49 @@ TEST_F(MainWindowTest, TransportButtonsReachTheShow) {
     EXPECT_FALSE(mainShow.Cues().Runtime().CueRunning[0]);
     EXPECT_EQ(window.PlayButton()->text(), "&Play\n#1");
     window.close();
+}
+
+// A Shift click takes the road of every click: the clicked row is selected and prepared and the
+// second machine hears "goto N". The group runs from the highlighted row, wherever the selection
+// came from, to the clicked one.
+TEST_F(MainWindowTest, ShiftClickSelectsAndPreparesTheRowAndGroupsFromTheHighlight) {
+    dir.write("show.cue", test::CueFileBytes(test::PlainCues(6)));
+    Program p(*this);
+    MainShow& mainShow = p.mainShow;
+    CueListView* list = p.window.Cuelist();
+    QStringList echoes;
+    mainShow.Show().Hooks().syncEcho = [&](const QString& text) { echoes << text; };
+    const auto click = [&](int row, Qt::KeyboardModifiers modifiers) {
+        const QRect cell = list->visualRect(list->model()->index(row, 2));
+        ASSERT_TRUE(list->viewport()->rect().contains(cell.center())) << "row " << row << " is not visible";
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, cell.center());
+    };
+
+    click(1, Qt::NoModifier);
+    ASSERT_EQ(mainShow.Cues().CurrentRow, 1);
+    // The selection moves on without a click, as a remote "goto" or the Down key moves it.
+    mainShow.SelectRow(3);
+    ASSERT_EQ(mainShow.Cues().HighlightRow, 3);
+
+    click(5, Qt::ShiftModifier);
+    EXPECT_EQ(mainShow.Cues().CurrentRow, 5);
+    EXPECT_EQ(p.window.PlayButton()->text(), "&Play\n#6") << "the clicked row was not prepared";
+    EXPECT_EQ(echoes, (QStringList{"goto 2", "goto 6"}));
+    EXPECT_EQ(mainShow.Show().Keys().SelectFirst, 3);
+    EXPECT_EQ(mainShow.Show().Keys().SelectLast, 5);
+    for (int row = 0; row < 6; ++row) {
+        const bool grouped = row >= 3 && row <= 5;
+        EXPECT_EQ(mainShow.Cues().Grid().Cell(2, row).background == SysColor::Silver, grouped)
+            << "row " << row;
+    }
+
+    // A plain click ends the group.
+    click(0, Qt::NoModifier);
+    EXPECT_EQ(mainShow.Show().Keys().SelectFirst, -1);
+    for (int row = 1; row < 6; ++row)
+        EXPECT_NE(mainShow.Cues().Grid().Cell(2, row).background, SysColor::Silver) << "row " << row;
+    mainShow.Show().Hooks().syncEcho = nullptr;
+    p.window.close();
 }
 
 }  // namespace

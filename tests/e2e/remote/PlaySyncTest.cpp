@@ -173,6 +173,59 @@ TEST(PlaySyncReceiver, TcpLinesFromTheMainMachineSelectPlayAndStop) {
     EXPECT_EQ(receiver.StopAllAndTerminate(), 0);
 }
 
+// A receiving machine without a window whose main machine goes away (its listener and the link
+// close) and comes back on the same port: it connects again by itself, tells nobody in a message
+// box, and plays on the next "play".
+TEST(PlaySyncReceiver, TcpReceiverFindsTheMainMachineAgainAfterItWasGone) {
+    EnsureApplication();
+    auto main = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(main->listen(QHostAddress::LocalHost, 0));
+    const quint16 port = main->serverPort();
+    NorvaneInstance receiver;
+    receiver.Set("GetPlay", 1);
+    receiver.Set("SyncUDP", 0);
+    receiver.Set("SyncIP", "127.0.0.1");
+    receiver.Set("SyncPort", port);
+    QString why;
+    ASSERT_TRUE(receiver.Start(Show(receiver), &why)) << why.toStdString();
+    const auto accept = [&](int timeoutMs) -> std::unique_ptr<QTcpSocket> {
+        QElapsedTimer t;
+        t.start();
+        while (!main->hasPendingConnections() && t.elapsed() < timeoutMs)
+            Pump(20);
+        return std::unique_ptr<QTcpSocket>(main->nextPendingConnection());
+    };
+    std::unique_ptr<QTcpSocket> link = accept(10000);
+    ASSERT_TRUE(link) << "the receiver did not connect\n" << receiver.LogText().toStdString();
+    ASSERT_TRUE(receiver.WaitForLog("Sync Connect", 10000)) << receiver.LogText().toStdString();
+    link->write("goto 2\r\n");
+    ASSERT_TRUE(receiver.WaitForLog("Process: goto 2", 10000)) << receiver.LogText().toStdString();
+
+    // The main machine goes away; for a while nobody listens on its port.
+    link->close();
+    link.reset();
+    main.reset();
+    ASSERT_TRUE(receiver.WaitForLog("Sync connection closed", 10000)) << receiver.LogText().toStdString();
+    Pump(3000);
+    main = std::make_unique<QTcpServer>();
+    ASSERT_TRUE(main->listen(QHostAddress::LocalHost, port)) << main->errorString().toStdString();
+
+    // Attempts come every 2 s: well inside this bound.
+    link = accept(15000);
+    ASSERT_TRUE(link) << "the receiver did not come back\n" << receiver.LogText().toStdString();
+    QElapsedTimer t;
+    t.start();
+    // " - " starts the text of a log line: "Remote Sync Connection" does not count.
+    while (receiver.LogCount(" - Sync Connect") < 2 && t.elapsed() < 10000)
+        Pump(20);
+    ASSERT_EQ(receiver.LogCount(" - Sync Connect"), 2) << receiver.LogText().toStdString();
+    link->write("play\r\n");
+    ASSERT_TRUE(receiver.WaitForLog("Playing 2 Action", 10000)) << receiver.LogText().toStdString();
+    // Operator messages are logged as "title (kind): text": only the first connection had one.
+    EXPECT_EQ(receiver.LogCount("Remote Sync Connection ("), 1) << receiver.LogText().toStdString();
+    EXPECT_EQ(receiver.StopAllAndTerminate(), 0);
+}
+
 // The receiving side over UDP: the sending machine's OSC messages at "/nvsound".
 TEST(PlaySyncReceiver, UdpMessagesFromTheMainMachineSelectAndPlay) {
     if (!OscToolsInstalled()) GTEST_SKIP() << "oscsend (liblo-tools) is not installed";

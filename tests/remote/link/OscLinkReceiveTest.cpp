@@ -1,6 +1,9 @@
 // The OSC receiver: datagrams built with the codec, sent over loopback, and the texts that reach
 // the command chain.
+#include <sys/socket.h>
+
 #include <QElapsedTimer>
+#include <QFile>
 #include <memory>
 
 #include "LinkTestSupport.h"
@@ -212,6 +215,40 @@ TEST_F(OscReceiveTest, ABurstLetsOtherEventsRun) {
     ASSERT_TRUE(PumpUntil([&] { return handled == kSent; }));
     EXPECT_GT(handledWhenTimerRan, 0);
     EXPECT_LT(handledWhenTimerRan, kSent) << "the whole burst ran before a queued event";
+}
+
+// Whether this machine lets a receiver have `bytes` of kernel buffer: the system cap allows it, or
+// the process may go past the cap.
+bool KernelAllowsReceiveBuffer(qint64 bytes) {
+    QFile max(QStringLiteral("/proc/sys/net/core/rmem_max"));
+    if (max.open(QIODevice::ReadOnly) && max.readAll().trimmed().toLongLong() >= bytes) return true;
+    QUdpSocket probe;
+    if (!probe.bind(QHostAddress::LocalHost, 0)) return false;
+    const int value = static_cast<int>(bytes);
+    return ::setsockopt(static_cast<int>(probe.socketDescriptor()), SOL_SOCKET, SO_RCVBUFFORCE, &value,
+                        sizeof value) == 0;
+}
+
+// Two seconds of a burst of 5000 datagrams a second arrive while the program reads nothing (a show
+// loading, a command holding the main thread): the kernel keeps every one of them.
+TEST_F(OscReceiveTest, ABusyProgramLosesNothingOfATwoSecondBurst) {
+    if (!KernelAllowsReceiveBuffer(OscLink::kReceiveBufferBytes))
+        GTEST_SKIP() << "net.core.rmem_max is below " << OscLink::kReceiveBufferBytes
+                     << " bytes and this process may not go past it";
+    Open();
+    EXPECT_GE(link->ReceiveBufferBytes(), OscLink::kReceiveBufferBytes);
+    constexpr int kSent = OscLink::kBurstDatagramsPerSecond * OscLink::kBurstSeconds;
+    const QByteArray datagram = WithString("/nvsound", QStringLiteral("goto 12"));
+    QUdpSocket sender;
+    int written = 0;
+    for (int i = 0; i < kSent; ++i)
+        written +=
+            sender.writeDatagram(datagram, QHostAddress::LocalHost, link->ListenPort()) == datagram.size();
+    ASSERT_EQ(written, kSent);
+    EXPECT_TRUE(PumpUntil([&] { return texts.size() == kSent; }, 60000)) << texts.size() << " of " << kSent;
+    PumpFor(100);
+    EXPECT_EQ(texts.size(), kSent);
+    EXPECT_EQ(link->DroppedDatagrams(), 0u);
 }
 
 TEST_F(OscReceiveTest, LinkDestroyedByItsOwnCommand) {

@@ -197,12 +197,39 @@ TEST_F(PlayButtonSyncTest, ANewReceiverReplacesTheOldOne) {
     EXPECT_EQ(second.readAll(), "play\r\n");
 }
 
-TEST_F(PlayButtonSyncTest, SenderThatVanishes) {
+// The main machine goes away and comes back on the same port: the receiving machine finds it
+// again by itself, tells the operator nothing more, and hears "play" again. Once the operator
+// chooses something else, it stops looking.
+TEST_F(PlayButtonSyncTest, ReceiverFindsAMainMachineThatComesBack) {
     Link();
     main.reset();
     ASSERT_TRUE(PumpUntil([&] { return !second->sync->Status().Synced(); }));
     EXPECT_FALSE(second->sync->Connected());
-    EXPECT_EQ(second->op.messages().size(), 1u) << "no reconnection, no further message";
+    // Nobody listens for a while: the attempts fail quietly and the panel stays red.
+    PumpFor(2 * PlayButtonSync::kReconnectMs + 500);
+    EXPECT_FALSE(second->sync->Connected());
+    EXPECT_EQ(second->sync->Status().Text(), "No Sync");
+    EXPECT_TRUE(second->sync->Status().Visible());
+
+    main = std::make_unique<Machine>(port);
+    main->sync->Choose(SyncChoice::SendTcp);
+    ASSERT_TRUE(main->sync->Listening());
+    ASSERT_TRUE(PumpUntil([&] { return second->sync->Connected() && main->sync->Connected(); },
+                          2 * PlayButtonSync::kReconnectMs + 3000));
+    EXPECT_EQ(second->sync->Status().Text(), "Sync OK");
+    EXPECT_EQ(second->op.messages().size(), 1u) << "automatic attempts tell the operator nothing";
+    main->sync->Send(QStringLiteral("play"));
+    ASSERT_TRUE(PumpUntil([&] { return !second->lines.isEmpty(); }));
+    EXPECT_EQ(second->lines, QStringList{"play\r\n"});
+
+    main.reset();
+    ASSERT_TRUE(PumpUntil([&] { return !second->sync->Status().Synced(); }));
+    second->sync->Choose(SyncChoice::DontSend);
+    main = std::make_unique<Machine>(port);
+    main->sync->Choose(SyncChoice::SendTcp);
+    PumpFor(2 * PlayButtonSync::kReconnectMs + 500);
+    EXPECT_FALSE(main->sync->Connected()) << "a machine that no longer receives connected again";
+    EXPECT_EQ(second->op.messages().size(), 1u);
 }
 
 TEST_F(PlayButtonSyncTest, OversizedLineIsDropped) {

@@ -49,5 +49,22 @@ TEST(SyncLineReaderTest, CutsLinesAndBoundsLongOnes) {
     }
 }
 
+// A reader made with its own limit drops by that limit, whatever the cutting into chunks; the line
+// end counts toward it.
+TEST(SyncLineReaderTest, OwnLimitCountsTheLineEnd) {
+    for (const int chunk : {1, 2, 3, 100}) {
+        SCOPED_TRACE(chunk);
+        SyncLineReader reader(6);
+        const QByteArray stream = "play\r\nstop!\r\ngoto\n1234567";
+        QList<QByteArray> lines;
+        for (qsizetype at = 0; at < stream.size(); at += chunk)
+            lines += reader.Feed(stream.mid(at, chunk));
+        EXPECT_EQ(lines, (QList<QByteArray>{"play\r\n", "goto\n"}));
+        EXPECT_EQ(reader.TakeDroppedCount(), 2);
+        EXPECT_EQ(reader.Pending(), 0);
+    }
+    EXPECT_EQ(SyncLineReader(0).MaxLineBytes(), 1);
+}
+
 }  // namespace
 }  // namespace nv::test
