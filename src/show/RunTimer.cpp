@@ -32,6 +32,12 @@ QString MinutesSeconds(double seconds) {
     return MinutesSecondsText(static_cast<int>(std::trunc(seconds)));
 }
 
+// True when the engine no longer knows the mixer: it ended or was stopped and released itself.
+bool ChainGone(audio::DWORD mixer) {
+    return audio::ChannelIsActive(mixer) == audio::ACTIVE_STOPPED &&
+           audio::ErrorGetCode() == audio::ERROR_HANDLE;
+}
+
 }  // namespace
 
 RunTimer::RunTimer(ShowControl& show) : show_(show) {}
@@ -58,10 +64,12 @@ void RunTimer::RunTimerTimer() {
         if (StrToIntSafe(kind) > 2) continue;
 
         const audio::DWORD ch = rt.CueStream[i];
-        if (ch && show_.MixerState(row) == audio::ACTIVE_STOPPED &&
+        if (ch && ChainGone(rt.CueMixer[i]) &&
             CueFileExtension(show_.Cell(CueCol::File, row)).toLower() == QLatin1String(".m3u")) {
             // The entry's chain is gone and its end was not heard (an end event is dropped when the
-            // main thread falls far behind): the playlist goes on as if it had been.
+            // main thread falls far behind): the playlist goes on as if it had been. Only a mixer the
+            // engine has let go of counts: a chain loaded and never played is stopped too, but
+            // nothing would ever release it if the row let go of it.
             LogIfEnabled(QStringLiteral("Playlist entry ended unheard on row ") + QString::number(row + 1));
             show_.Ends().EndPlaylist(ch);
             return;

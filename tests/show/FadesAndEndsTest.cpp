@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include "EngineHandles.h"
 #include "ShowFixture.h"
 #include "show/ShowColours.h"
 
@@ -289,6 +290,44 @@ TEST_F(FadesAndEndsTest, PlaylistEndsAfterItsLastEntryOrAtAMissingOne) {
     EXPECT_EQ(op.messages().back().text, "Unable to find not-there.wav.\n\rPlease check your playlist.");
     EXPECT_FALSE(Running(1));
     EXPECT_FLOAT_EQ(Level(), 0.0f);
+}
+
+TEST_F(FadesAndEndsTest, PlaylistRowLoadedAgainWhileMarkedRunningKeepsItsChainForStopAll) {
+    dir.write("gap.m3u", "a.wav\r\nnot-there.wav\r\nthree.wav\r\n");
+    const std::size_t baseline = LiveHandles();
+    Load({SoundCue("gap", "gap.m3u"), SoundCue("other", "one.wav")});
+    Select(0);
+    Go();
+    Render(0.1);
+    ASSERT_TRUE(Running(0));
+    const audio::DWORD played = Stream(0);
+    // Paused, the row still counts as running; a shift-click on it builds its chain again (the
+    // paused entry goes) and the new chain waits unplayed.
+    Transport& transport = show->Transports();
+    transport.btnPauseMouseDown(Qt::LeftButton);
+    transport.btnPauseClick();
+    transport.btnPauseMouseUp(Qt::LeftButton);
+    show->Keys().CuelistMouseDown(true);
+    show->Keys().CuelistClickCell(0);
+    show->Keys().CuelistMouseDown(false);
+    Render(0.05);
+    ASSERT_NE(Stream(0), played);
+    ASSERT_TRUE(Running(0));
+    // A tick of the run timer must not take the unplayed chain for an entry that ended unheard:
+    // the row would let go of a chain that nothing ever releases.
+    show->Runs().RunTimerTimer();
+    EXPECT_NE(Stream(0), 0u);
+    show->Transports().btnStopAllClick();
+    Render(0.1);
+    // Stop All keeps the selected row's chain ready: freeing it must leave the engine as it was.
+    auto& rt = cues.Runtime();
+    for (std::size_t i = 0; i < rt.CueStream.size(); ++i) {
+        if (rt.CueMixer[i]) audio::StreamFree(rt.CueMixer[i]);
+        if (rt.CueStream[i]) audio::StreamFree(rt.CueStream[i]);
+    }
+    audio::ProcessEvents();
+    std::string kinds;
+    EXPECT_EQ(LiveHandles(&kinds), baseline) << "left:" << kinds;
 }
 
 }  // namespace
