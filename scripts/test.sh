@@ -15,7 +15,7 @@ if [ ! -f "$sanitized/build.ninja" ]; then
 fi
 cmake --build "$sanitized" -j "$(nproc)" --target nv_offline_soak
 soak=0
-ctest --test-dir "$sanitized" --output-on-failure -L soak || soak=$?
+ctest --test-dir "$sanitized" --output-on-failure -j "$(nproc)" -L soak || soak=$?
 
 cd "$root/build"
 ctest --output-on-failure -j "$(nproc)" --timeout 600 -LE soak

@@ -307,11 +307,6 @@ TEST_F(ProgramSoak, RandomOscCommandsLeaveTheProgramAliveAnsweringAndPlaying) {
 }
 
 TEST_F(ProgramSoak, ThePulseAudioServerGoesAwayAndComesBackInTheMiddle) {
-    if (std::getenv("NV_E2E_SOAK_DEVICE_LOSS") == nullptr)
-        GTEST_SKIP()
-            << "skipped until the program recovers from a lost output device: the engine does not "
-               "yet reopen its stream when the sound server comes back (set NV_E2E_SOAK_DEVICE_LOSS=1 "
-               "to run it anyway)";
     QString why;
     ASSERT_TRUE(program->Start(showFile, &why)) << why.toStdString();
     OscCommander osc(program->OscPort());
