@@ -3,7 +3,7 @@
 // Runs the seeded random walk of OfflineSoak. The seed is printed first, so that a crash, a hang or a
 // sanitizer report can be replayed; a failed check prints the command that replays it. Without
 // --seed a new seed is taken from the clock (or from NV_SOAK_SEED). NV_SOAK_SECONDS overrides the
-// time, so a long run needs no other command line than the one CTest uses.
+// time a run lasts when no --actions bound is given.
 #include <unistd.h>
 
 #include <atomic>
