@@ -6,6 +6,7 @@
 // Threads: the benchmark's thread; the recording reads on a thread of its own.
 #include <sys/types.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -83,5 +84,16 @@ int StartEngineOnPulse(audio::DWORD bufferMs);
 audio::HSTREAM MakeCue(const std::string& file);
 // Runs a program and returns its pid (stdout and stderr to /dev/null).
 pid_t Launch(const std::vector<std::string>& args);
+
+inline void Wait(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+// The middle value, -1 for none.
+inline double Median(std::vector<double> v) {
+    if (v.empty()) return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 }  // namespace bench

@@ -15,10 +15,6 @@ using namespace bench;
 namespace {
 constexpr int kSeconds = 10;
 
-void Wait(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 // Gap windows and seconds of tone heard.
 std::pair<int, double> EngineRun(const std::string& tone, audio::DWORD bufferMs, int* latencyMs) {
     if (StartEngineOnPulse(bufferMs) < 0) return {-1, 0};

@@ -12,18 +12,6 @@
 
 using namespace bench;
 
-namespace {
-void Wait(int ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-double Median(std::vector<double> v) {
-    if (v.empty()) return -1;
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-}  // namespace
-
 int main() {
     if (!HaveTools("stopall")) return 0;
     Scratch dir;

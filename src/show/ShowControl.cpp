@@ -155,17 +155,22 @@ void ShowControl::CueFileOpening() {
     // any more: not Stop All, not a fade, and an end sync still set on one would act on a row of
     // the new show. So they are released now, as Stop All would.
     fades_->StopFadeT();
-    auto& rt = cues_.Runtime();
-    for (std::size_t i = 0; i < rt.CueStream.size(); ++i) {
-        if (rt.CueMixer[i]) audio::StreamFree(rt.CueMixer[i]);
-        if (rt.CueStream[i]) audio::StreamFree(rt.CueStream[i]);
-        rt.CueStream[i] = 0;
-        rt.CueMixer[i] = 0;
-        rt.CueSync[i] = 0;
-        rt.CueFadeSync[i] = 0;
-        ClearRowRuntime(static_cast<int>(i));
+    for (std::size_t i = 0; i < cues_.Runtime().CueStream.size(); ++i) {
+        ReleaseRowChain(static_cast<int>(i));
         Repaint(static_cast<int>(i));
     }
+}
+
+void ShowControl::ReleaseRowChain(int row) {
+    auto& rt = cues_.Runtime();
+    const auto i = static_cast<std::size_t>(row);
+    if (rt.CueMixer[i]) audio::StreamFree(rt.CueMixer[i]);
+    if (rt.CueStream[i]) audio::StreamFree(rt.CueStream[i]);
+    rt.CueStream[i] = 0;
+    rt.CueMixer[i] = 0;
+    rt.CueSync[i] = 0;
+    rt.CueFadeSync[i] = 0;
+    ClearRowRuntime(row);
 }
 
 // ---- remote commands

@@ -139,6 +139,8 @@ class ShowControl : public ShowCommands, private CueLoadObserver {
     // Waits, with events running, until the selection is ready or `ms` passed.
     void WaitForSelection(int ms);
     void ClearRowRuntime(int row);
+    // Frees the row's chain in the engine (not only forgets it) and clears its handles, syncs and marks.
+    void ReleaseRowChain(int row);
 
     // ---- ShowCommands
     int SelectedRow() const override;

@@ -79,23 +79,14 @@ void Transport::btnStopAllClick() {
     show_.TDelay.SetEnabled(false);
     show_.Fading().StopFadeT();
 
-    CueList& cues = show_.Cues();
-    auto& rt = cues.Runtime();
     if (show_.RowCount() > 0) {
         show_.Panel().PlayEnabled = false;
         if (show_.Hooks().videoCommand) show_.Hooks().videoCommand(-1, QStringLiteral("stopall"));
         for (int r = 0; r <= show_.LastRow(); ++r) {
-            const auto i = static_cast<std::size_t>(r);
             show_.Repaint(r);
             // The chains are released, not only forgotten: every Stop All would otherwise leave
             // them behind in the engine.
-            if (rt.CueMixer[i]) audio::StreamFree(rt.CueMixer[i]);
-            if (rt.CueStream[i]) audio::StreamFree(rt.CueStream[i]);
-            rt.CueStream[i] = 0;
-            rt.CueMixer[i] = 0;
-            rt.CueSync[i] = 0;
-            rt.CueFadeSync[i] = 0;
-            show_.ClearRowRuntime(r);
+            show_.ReleaseRowChain(r);
         }
     }
     if (audio::SetDevice(static_cast<audio::DWORD>(devices.CurrentDevice))) audio::Start();
