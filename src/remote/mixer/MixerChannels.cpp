@@ -45,7 +45,7 @@ bool MixerChannels::ParseMutes(const QString& text, int mixerStart, int mixerEnd
         return true;
     }
 
-    const bool touch = mixerEnd != 0;
+    const bool touch = mixerEnd > 0;
     if (touch) {
         for (int c = std::max(mixerStart, 1); c <= std::min(mixerEnd, kChannels); ++c)
             state_[c - 1] = QStringLiteral("0");

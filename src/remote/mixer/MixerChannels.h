@@ -16,8 +16,8 @@ class MixerChannels {
 
     MixerChannels();
 
-    // Reads a mixer cue's text against the channel range mixerStart..mixerEnd (mixerEnd 0: no
-    // range chosen). Raw mode is cleared first.
+    // Reads a mixer cue's text against the channel range mixerStart..mixerEnd (mixerEnd 0 or
+    // below: no range chosen). Raw mode is cleared first.
     //  - Text that begins with "/" and holds " ," is a list of OSC commands separated by ";":
     //    raw mode is set and nothing else changes.
     //  - Any other text names the channels to switch on. Every channel of the range (clamped to

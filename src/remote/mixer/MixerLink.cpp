@@ -3,6 +3,7 @@
 #include <QHostInfo>
 #include <QStringList>
 #include <algorithm>
+#include <vector>
 
 #include "remote/mixer/MixerOscText.h"
 #include "support/Delay.h"

@@ -36,6 +36,7 @@ TEST(MixerChannelsTest, ChannelListsAgainstARange) {
         // No range chosen: the text is checked, nothing is set.
         {"2,5-6", 1, 0, true, Line("")},
         {"2,x", 1, 0, false, Line("")},
+        {"2", 1, -4, true, Line("")},
         // A range written backwards names no channel.
         {"6-2", 1, 8, true, Line("00000000")},
         {"0-3,30-40", 1, 32, true, "111" + std::string(26, '0') + "111"},
