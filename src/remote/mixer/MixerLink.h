@@ -8,8 +8,8 @@
 // "Connected" means the desk's address is known and the link can send; UDP itself has no
 // connection, so a desk that is switched off does not show.
 //
-// Threads: main thread only. MixerCue waits 12 ms after each datagram while events keep running
-// (the desk drops messages that come too fast); during those waits other handlers may run, change
+// Threads: main thread only. MixerCue waits 12 ms after each datagram while events keep running,
+// so that a long cue does not flood the desk; during those waits other handlers may run, change
 // the target or the range (taken from the next message on), parse another cue (the running cue
 // keeps the texts it started with) or even destroy the link (the cue then stops).
 #include <QHostAddress>
@@ -29,8 +29,8 @@ class MixerLink {
   public:
     static constexpr int kMessageGapMs = 12;
 
-    // Reports an error that ends a cue halfway (an "f" value that is no number), in the words of
-    // the program's error report.
+    // Receives the text of an error that ends a cue halfway (an "f" value that is no number); the
+    // owner hands it to the program's error report.
     using ErrorReport = std::function<void(const QString& text)>;
 
     MixerLink(const MixerSettings& settings, OperatorPort& op, ErrorReport onError);
@@ -44,7 +44,8 @@ class MixerLink {
     bool RawMode() const { return channels_.RawMode(); }
     const MixerChannels& Channels() const { return channels_; }
 
-    // Runs a mixer cue whose text was given to ParseMutes last:
+    // Runs a mixer cue whose text was given to ParseMutes last (the "Mixer"/"Mute" lines are logged
+    // when logging is on; the failures are logged always):
     //  - no range chosen (Mixer End 0 or below): the operator gets "Mixer Channel problem" and
     //    nothing is sent, in raw mode too;
     //  - the desk's address not known: one log line, nothing sent;
