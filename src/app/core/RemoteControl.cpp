@@ -7,6 +7,8 @@
 #include "remote/link/OscLinkSettings.h"
 #include "remote/link/PlayButtonSync.h"
 #include "remote/midi/MidiLink.h"
+#include "remote/mixer/MixerLink.h"
+#include "remote/mixer/MixerSettings.h"
 
 namespace nv {
 
@@ -43,6 +45,11 @@ void RemoteControl::Created(MainShow& show) {
     hooks.midiParse = [this](const QString& command) { return midi_->ParseMidi(command); };
     hooks.midiCue = [this](int) { return midi_->MidiCue(); };
 
+    mixer_ = std::make_unique<MixerLink>(MixerSettings::Read(show.SettingsFile()), op,
+                                         [&show](const QString& text) { show.AppException(text); });
+    hooks.mixerParse = [this](const QString& command) { return mixer_->ParseMutes(command); };
+    hooks.mixerCue = [this, &show](int row) { return mixer_->MixerCue(show.Show().Cell(CueCol::File, row)); };
+
     osc_->Start();
     sync_->Start();
     midi_->GetMidi();
@@ -71,6 +78,8 @@ void RemoteControl::CloseRequested(MainShow& show) {
     hooks.streamDeck = nullptr;
     hooks.midiParse = nullptr;
     hooks.midiCue = nullptr;
+    hooks.mixerParse = nullptr;
+    hooks.mixerCue = nullptr;
     if (midi_) midi_->CloseDevs();
     if (sync_) sync_->Shutdown();
     if (osc_) osc_->Stop();

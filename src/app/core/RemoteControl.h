@@ -1,8 +1,8 @@
 #pragma once
 // The show's remote inputs and outputs: the text command processor, the OSC link (receiver,
 // sender, replies, OSC command cues), the play-button sync with a second machine, the Stream
-// Deck file, MIDI input and MIDI output cues. They take part in start-up and shutdown and plug into the show
-// control's hooks.
+// Deck file, MIDI input, MIDI output cues and the mixing desk's link. They take part in start-up and shutdown
+// and plug into the show control's hooks.
 //
 // Threads: main thread only.
 #include <QString>
@@ -18,6 +18,7 @@ class OscLink;
 class PlayButtonSync;
 class StreamDeckFile;
 class MidiLink;
+class MixerLink;
 
 class RemoteControl : public ShowParticipant {
   public:
@@ -33,6 +34,7 @@ class RemoteControl : public ShowParticipant {
     OscLink* Osc() { return osc_.get(); }
     PlayButtonSync* Sync() { return sync_.get(); }
     MidiLink* Midi() { return midi_.get(); }
+    MixerLink* Mixer() { return mixer_.get(); }
 
   private:
     void WriteStreamDeck(MainShow& show);
@@ -42,6 +44,7 @@ class RemoteControl : public ShowParticipant {
     std::unique_ptr<PlayButtonSync> sync_;
     std::unique_ptr<StreamDeckFile> streamDeck_;
     std::unique_ptr<MidiLink> midi_;
+    std::unique_ptr<MixerLink> mixer_;
 };
 
 }  // namespace nv

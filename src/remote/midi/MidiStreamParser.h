@@ -14,13 +14,13 @@ namespace nv {
 
 class MidiStreamParser {
   public:
-    // Calls `emit(const MidiShortMessage&)` for every complete channel message in `bytes`. A message
+    // Calls `deliver(const MidiShortMessage&)` for every complete channel message in `bytes`. A message
     // may be split across calls.
-    template <class Emit>
-    void Feed(const std::uint8_t* bytes, std::size_t count, Emit&& emit) {
+    template <class Deliver>
+    void Feed(const std::uint8_t* bytes, std::size_t count, Deliver&& deliver) {
         for (std::size_t i = 0; i < count; ++i) {
             MidiShortMessage m;
-            if (Take(bytes[i], m)) emit(m);
+            if (Take(bytes[i], m)) deliver(m);
         }
     }
 
