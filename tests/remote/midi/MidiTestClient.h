@@ -25,6 +25,7 @@ class MidiTestClient {
         notes_->openVirtualPort("notes");
     }
     void CloseNotes() { notes_.reset(); }
+    bool NotesOpen() const { return notes_ != nullptr; }
     void OpenRecorder() {
         rec_ = std::make_unique<RtMidiIn>(api_, name_ + "rec");
         rec_->ignoreTypes(false, false, false);
