@@ -87,6 +87,10 @@ TEST_F(MidiAndMixer, NotesFireSoundMidiAndMixerCuesInTheProgram) {
         << desk.Output().toStdString();
     EXPECT_TRUE(program.LogText().contains("Mute /ch/05/mix/on ,i 1")) << program.LogText().toStdString();
     EXPECT_EQ(program.StopAllAndTerminate(), 0);
+    // The ports are found again by these names at the next start.
+    const QString settings = program.SettingsText();
+    EXPECT_TRUE(settings.contains("MidiInPort=nvplay:notes")) << settings.toStdString();
+    EXPECT_TRUE(settings.contains("MidiOutPort=nvplayrec:rec")) << settings.toStdString();
 }
 
 }  // namespace
