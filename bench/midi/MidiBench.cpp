@@ -29,7 +29,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
 
 double Median(std::vector<double> v) {
     if (v.empty()) return -1;
@@ -111,10 +113,19 @@ int main(int argc, char** argv) {
         toGo.push_back(Ms(show.lastGo - t0));
         plainDelivery.push_back(Ms(plain.last() - t0));
     }
-    std::printf("midi-note-to-go: %.2f ms median, %.2f ms max (%zu of 200) | jack delivery to a plain client: "
-                "%.2f ms median; limit one period + 1 ms beyond it: %.2f ms\n",
-                Median(toGo), toGo.empty() ? -1 : *std::max_element(toGo.begin(), toGo.end()), toGo.size(),
-                Median(plainDelivery), Median(plainDelivery) + periodMs + 1);
+    std::vector<double> share;
+    for (std::size_t i = 0; i < toGo.size(); ++i)
+        share.push_back(toGo[i] - plainDelivery[i]);
+    const auto maxOf = [](const std::vector<double>& v) {
+        return v.empty() ? -1 : *std::max_element(v.begin(), v.end());
+    };
+    std::printf(
+        "midi-note-to-go: %.2f ms median, %.2f ms max (%zu of 200); the program's share beyond JACK's own "
+        "delivery %.3f ms median, %.3f ms max | jack delivery to a plain client: %.2f ms median, %.2f ms "
+        "max; "
+        "limit: one period (%.1f ms) + 1 ms\n",
+        Median(toGo), maxOf(toGo), toGo.size(), Median(share), maxOf(share), Median(plainDelivery),
+        maxOf(plainDelivery), periodMs);
 
     // The burst.
     show.calls.clear();
@@ -132,12 +143,14 @@ int main(int argc, char** argv) {
     ticker.start();
     constexpr int kBurst = 1000;
     const auto t0 = Clock::now();
-    for (int i = 0; i < kBurst; ++i) client.Send({0xC0, static_cast<unsigned char>(1 + i % 120)});
+    for (int i = 0; i < kBurst; ++i)
+        client.Send({0xC0, static_cast<unsigned char>(1 + i % 120)});
     nv::test::PumpUntil([&] { return show.calls.size() >= kBurst; }, 20000);
     const double took = Ms(Clock::now() - t0);
     ticker.stop();
-    std::printf("midi-burst-1000: %.1f ms to handle, %lld lost, longest loop stall %.2f ms | limit: none lost, "
-                "no stall of the window (a 16 ms frame)\n",
-                took, static_cast<long long>(kBurst - show.calls.size()), longestGap / 1e6);
+    std::printf(
+        "midi-burst-1000: %.1f ms to handle, %lld lost, longest loop stall %.2f ms | limit: none lost, "
+        "no stall of the window (a 16 ms frame)\n",
+        took, static_cast<long long>(kBurst - show.calls.size()), longestGap / 1e6);
     return 0;
 }
