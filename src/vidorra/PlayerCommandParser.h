@@ -1,0 +1,15 @@
+#pragma once
+// Reads one record of the video link into a command. Pure: no state, no side effects.
+//
+// The command word comes first and its argument follows with no blank. Numbers are decimal
+// integers; blanks around the record and around numbers are ignored. A record that names no known
+// command, or whose argument cannot be read, gives std::nullopt and an explanation for the log.
+#include <optional>
+
+#include "vidorra/PlayerCommand.h"
+
+namespace vidorra {
+
+std::optional<PlayerCommand> ParsePlayerCommand(const QString& record, QString* whyNot = nullptr);
+
+}  // namespace vidorra

@@ -1,0 +1,99 @@
+#include "vidorra/PlayerLink.h"
+
+#include "support/Win1252.h"
+#include "vidorra/VidorraLog.h"
+
+namespace vidorra {
+
+PlayerLink::PlayerLink(std::unique_ptr<QTcpSocket> socket, QString host, quint16 port, QByteArray replyEnd,
+                       QObject* parent)
+    : QObject(parent),
+      socket_(std::move(socket)),
+      host_(std::move(host)),
+      port_(port),
+      replyEnd_(std::move(replyEnd)) {
+    socket_->setParent(nullptr);
+    retry_.setSingleShot(true);
+    retry_.setInterval(kRetryMs);
+    restWait_.setSingleShot(true);
+    restWait_.setInterval(kRestWaitMs);
+    connect(&retry_, &QTimer::timeout, this, &PlayerLink::start);
+    connect(&restWait_, &QTimer::timeout, this, [this] {
+        const QByteArray rest = splitter_.takeRest();
+        if (!rest.isEmpty()) emitRecord(rest);
+    });
+    connect(socket_.get(), &QTcpSocket::readyRead, this, &PlayerLink::onReadyRead);
+    connect(socket_.get(), &QTcpSocket::connected, this, [this] {
+        VLog(QStringLiteral("connected to %1:%2").arg(host_).arg(port_));
+        lostLogged_ = false;
+        socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        emit connectedChanged(true);
+    });
+    connect(socket_.get(), &QTcpSocket::disconnected, this, &PlayerLink::onDisconnected);
+    connect(socket_.get(), &QTcpSocket::errorOccurred, this, &PlayerLink::onError);
+}
+
+QByteArray PlayerLink::Frame(const QString& reply, const QByteArray& replyEnd) {
+    return nv::ToAnsi(reply) + replyEnd;
+}
+
+bool PlayerLink::connected() const {
+    return socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+void PlayerLink::start() {
+    if (socket_->state() != QAbstractSocket::UnconnectedState) return;
+    splitter_ = RecordSplitter{};
+    socket_->connectToHost(host_, port_);
+}
+
+void PlayerLink::send(const QString& reply) {
+    if (!connected()) return;
+    VLog(QStringLiteral("reply %1").arg(reply));
+    socket_->write(Frame(reply, replyEnd_));
+}
+
+void PlayerLink::onReadyRead() {
+    const QList<QByteArray> records = splitter_.feed(socket_->readAll());
+    if (const qsizetype dropped = splitter_.takeDropped())
+        VLog(QStringLiteral("dropped %1 bytes without a record separator").arg(dropped));
+    for (const QByteArray& r : records)
+        emitRecord(r);
+    if (splitter_.hasRest())
+        restWait_.start();
+    else
+        restWait_.stop();
+}
+
+void PlayerLink::emitRecord(const QByteArray& bytes) {
+    emit record(nv::FromAnsi(bytes));
+}
+
+void PlayerLink::onDisconnected() {
+    restWait_.stop();
+    VLog(QStringLiteral("link to %1:%2 closed; connecting again").arg(host_).arg(port_));
+    emit connectedChanged(false);
+    retryLater();
+}
+
+void PlayerLink::onError(QAbstractSocket::SocketError error) {
+    if (error == QAbstractSocket::RemoteHostClosedError) return;  // disconnected() follows
+    if (!lostLogged_) {
+        VLog(QStringLiteral("cannot reach %1:%2 (%3); trying every %4 ms")
+                 .arg(host_)
+                 .arg(port_)
+                 .arg(socket_->errorString())
+                 .arg(kRetryMs));
+        lostLogged_ = true;
+    }
+    if (socket_->state() != QAbstractSocket::ConnectedState) {
+        socket_->abort();
+        retryLater();
+    }
+}
+
+void PlayerLink::retryLater() {
+    if (!retry_.isActive()) retry_.start();
+}
+
+}  // namespace vidorra
