@@ -33,6 +33,12 @@ PlayerLink::PlayerLink(std::unique_ptr<QTcpSocket> socket, QString host, quint16
     connect(socket_.get(), &QTcpSocket::errorOccurred, this, &PlayerLink::onError);
 }
 
+PlayerLink::~PlayerLink() {
+    // The socket outlives the timers below it; its last signals must not reach a half-destroyed link.
+    socket_->disconnect(this);
+    socket_->abort();
+}
+
 QByteArray PlayerLink::Frame(const QString& reply, const QByteArray& replyEnd) {
     return nv::ToAnsi(reply) + replyEnd;
 }

@@ -28,6 +28,7 @@ class PlayerLink : public QObject {
 
     PlayerLink(std::unique_ptr<QTcpSocket> socket, QString host, quint16 port, QByteArray replyEnd,
                QObject* parent = nullptr);
+    ~PlayerLink() override;
 
     void start();
     void send(const QString& reply);

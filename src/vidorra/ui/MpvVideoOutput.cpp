@@ -63,6 +63,9 @@ MpvVideoOutput::MpvVideoOutput(VideoWindow& window, bool sound, QObject* parent)
         SetOption(mpv, "osc", "no");
         SetOption(mpv, "terminal", "no");
         SetOption(mpv, "load-scripts", "no");
+        SetOption(mpv, "load-stats-overlay", "no");
+        SetOption(mpv, "load-osd-console", "no");
+        SetOption(mpv, "load-auto-profiles", "no");
         SetOption(mpv, "config", "no");
         if (mpv_initialize(mpv) < 0) {
             ok_ = false;
