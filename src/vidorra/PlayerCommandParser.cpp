@@ -126,4 +126,23 @@ std::optional<PlayerCommand> ParsePlayerCommand(const QString& record, QString* 
     return std::nullopt;
 }
 
+QStringList SplitGluedCommands(const QString& record) {
+    const QString text = record.trimmed();
+    if (ParsePlayerCommand(text)) return {text};
+    qsizetype head = 0;
+    if (text.startsWith(QStringLiteral("stop"), Qt::CaseInsensitive)) {
+        head = 4;
+    } else if (text.startsWith(QStringLiteral("setvol"), Qt::CaseInsensitive)) {
+        head = 6;
+        if (head < text.size() && text[head] == u'-') ++head;
+        while (head < text.size() && text[head].isDigit())
+            ++head;
+    }
+    if (head == 0 || head >= text.size()) return {text};
+    const QString first = text.left(head);
+    const QStringList rest = SplitGluedCommands(text.mid(head));
+    if (!ParsePlayerCommand(first) || !ParsePlayerCommand(rest.first())) return {text};
+    return QStringList{first} + rest;
+}
+
 }  // namespace vidorra

@@ -67,13 +67,15 @@ void PlayerSession::setPingInterval(int ms) {
 }
 
 void PlayerSession::handleRecord(const QString& record) {
-    QString whyNot;
-    const auto command = ParsePlayerCommand(record, &whyNot);
-    if (!command) {
-        VLog(QStringLiteral("ignored \"%1\": %2").arg(record.left(200), whyNot));
-        return;
+    for (const QString& part : SplitGluedCommands(record)) {
+        QString whyNot;
+        const auto command = ParsePlayerCommand(part, &whyNot);
+        if (!command) {
+            VLog(QStringLiteral("ignored \"%1\": %2").arg(part.left(200), whyNot));
+            continue;
+        }
+        apply(*command);
     }
-    apply(*command);
 }
 
 int PlayerSession::setupDeck() const {

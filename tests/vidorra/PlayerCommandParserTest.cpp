@@ -80,3 +80,27 @@ TEST(PlayerCommandParser, RefusesWhatIsNoCommand) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PlayerCommandParser, CutsCommandsGluedToTheOnesSentWithoutSeparator) {
+    const struct {
+        const char* record;
+        QStringList parts;
+    } cases[] = {
+        {"stopopen/shows/b.mp4", {"stop", "open/shows/b.mp4"}},
+        {"stopstop", {"stop", "stop"}},
+        {"setvol40stop", {"setvol40", "stop"}},
+        {"setvol40setvol55play", {"setvol40", "setvol55", "play"}},
+        {"setvol40", {"setvol40"}},
+        {"open/shows/stopwatch.mp4", {"open/shows/stopwatch.mp4"}},
+        {"stopwatch", {"stopwatch"}},  // no command follows: left whole, and refused as a whole
+        {"setvol", {"setvol"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record);
+        EXPECT_EQ(vidorra::SplitGluedCommands(QString::fromLatin1(c.record)), c.parts);
+    }
+}
+
+}  // namespace

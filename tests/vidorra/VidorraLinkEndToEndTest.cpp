@@ -3,6 +3,7 @@
 // played to its end, and the replies norvane relies on come back.
 #include <gtest/gtest.h>
 
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -150,6 +151,15 @@ TEST_F(VidorraLinkTest, PlaysAVideoForNorvaneAndAnswersAsItExpects) {
     link->deleteLater();
     replies.clear();
     accept();
+
+    // Programs on this machine find the player by its caption and can command it there too; the
+    // replies still go to norvane.
+    QLocalSocket local;
+    local.connectToServer(QStringLiteral("Norvane Video"));
+    ASSERT_TRUE(local.waitForConnected(kReplyMs));
+    local.write(Records({"open" + clip.toUtf8()}));
+    local.flush();
+    ASSERT_TRUE(waitForReply("open"));
 
     send(Records({"close"}));
     ASSERT_TRUE(player.waitForFinished(kReplyMs));
