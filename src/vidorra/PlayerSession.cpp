@@ -82,6 +82,13 @@ int PlayerSession::setupDeck() const {
     return pending_ >= 0 ? pending_ : current_;
 }
 
+int PlayerSession::gotoDeck() const {
+    if (pending_ < 0 || current_ < 0) return setupDeck();
+    const Deck& p = decks_[pending_];
+    const bool preparing = !p.hadGoto && (p.readyAt < 0 || clock_() - p.readyAt <= kGotoAfterOpenMs);
+    return preparing ? pending_ : current_;
+}
+
 int PlayerSession::freeDeck() const {
     for (int i = 0; i < VideoOutput::kDecks; ++i)
         if (i != current_ && i != outgoing_) return i;
@@ -107,8 +114,10 @@ void PlayerSession::apply(const PlayerCommand& c) {
             break;
         case Kind::Goto:
             if (needSetupDeck()) {
-                decks_[setup].start = std::max(0, c.number) / 10.0;
-                output_.seek(setup, decks_[setup].start);
+                const int deck = gotoDeck();
+                decks_[deck].start = std::max(0, c.number) / 10.0;
+                decks_[deck].hadGoto = true;
+                output_.seek(deck, decks_[deck].start);
             }
             break;
         case Kind::Bright:
@@ -404,6 +413,7 @@ void PlayerSession::onLoaded(int deck) {
     Deck& d = decks_[deck];
     if (d.state == State::Empty) return;
     if (d.state == State::Loading) d.state = State::Ready;
+    if (d.readyAt < 0) d.readyAt = clock_();
     VLog(QStringLiteral("ready: %1").arg(d.url));
     if (d.announceReady) {
         d.announceReady = false;

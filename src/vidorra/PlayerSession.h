@@ -5,7 +5,10 @@
 // playing while the next cue is made ready. "play" cuts to the loaded deck; "xplay" cross-fades
 // to it over the "xfade" time. Commands that set up a cue (goto, bright, volume, size, mask,
 // speed, loop) go to the loaded deck while one waits to be played, else to the one on screen;
-// the transport commands (pause, resume, fades, stop) always go to the one on screen.
+// the transport commands (pause, resume, fades, stop) always go to the one on screen. "goto" is
+// also how the operator moves a running video ten seconds on or back, so it goes to the loaded
+// deck only as the first goto right after its "open" (kGotoAfterOpenMs), as a cue's preparation
+// sends it, or when nothing else plays.
 //
 // Replies: "open" when a loaded file is ready, "error..." when it cannot be played, the position
 // in whole tenths of a second whenever it changes, "paused", "pict" for a picture cut to,
@@ -31,6 +34,7 @@ class PlayerSession : public QObject {
     Q_OBJECT
   public:
     using Clock = std::function<qint64()>;  // milliseconds, never going back
+    static constexpr qint64 kGotoAfterOpenMs = 2000;
 
     struct Options {
         bool reportPositions = true;
@@ -77,6 +81,8 @@ class PlayerSession : public QObject {
         bool holdPicture = false;  // fading out under a cross-fade: only the sound fades
         bool shown = false;
         double start = 0.0;  // the last goto, where a loop starts again
+        bool hadGoto = false;
+        qint64 readyAt = -1;  // clock time it became ready
         Fade fade;
         int lastTenths = -1;
     };
@@ -94,6 +100,7 @@ class PlayerSession : public QObject {
     void drop(int deck);
     int freeDeck() const;
     int setupDeck() const;  // the deck set-up commands go to, or -1
+    int gotoDeck() const;
     void onLoaded(int deck);
     void onLoadFailed(int deck, const QString& reason);
     void onPosition(int deck, double seconds);

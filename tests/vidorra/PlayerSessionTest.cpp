@@ -300,3 +300,27 @@ TEST_F(PlayerSessionTest, ResetAndCloseClearEverythingWithoutReplies) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(PlayerSessionTest, GotoRightAfterOpenPreparesTheNextFileLaterOnesMoveTheRunningOne) {
+    const int a = openReady("a.mp4");
+    send("play");
+    const int b = openReady("b.mp4");
+    send("goto120");  // the preparation's goto
+    EXPECT_DOUBLE_EQ(out.decks[b].seekTo, 12.0);
+    advance(500);
+    send("goto450");  // the operator moving the running video
+    EXPECT_DOUBLE_EQ(out.decks[a].seekTo, 45.0);
+    EXPECT_DOUBLE_EQ(out.decks[b].seekTo, 12.0);
+
+    // Prepared without a goto, a later one still belongs to the running video.
+    const int c = openReady("c.mp4");
+    EXPECT_EQ(c, b);
+    advance(PlayerSession::kGotoAfterOpenMs + 1);
+    send("goto300");
+    EXPECT_DOUBLE_EQ(out.decks[a].seekTo, 30.0);
+    EXPECT_LT(out.decks[c].seekTo, 0.0);
+}
+
+}  // namespace
