@@ -55,7 +55,10 @@ void PlayerLink::start() {
 
 void PlayerLink::send(const QString& reply) {
     if (!connected()) return;
-    VLog(QStringLiteral("reply %1").arg(reply));
+    // Positions and pings come several times a second; the log keeps the replies that say something.
+    bool isPosition = false;
+    reply.toInt(&isPosition);
+    if (!isPosition && reply != QStringLiteral("ping")) VLog(QStringLiteral("reply %1").arg(reply));
     socket_->write(Frame(reply, replyEnd_));
 }
 

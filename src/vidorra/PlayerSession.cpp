@@ -14,6 +14,8 @@ namespace {
 using Kind = PlayerCommand::Kind;
 
 constexpr int kFadeStepMs = 20;
+// Paths longer than any real one are cut short in the log and in replies.
+constexpr int kLoggedChars = 300;
 constexpr int kLongestFadeMs = 10 * 60 * 1000;
 
 bool IsPicture(const QString& path) {
@@ -71,9 +73,10 @@ void PlayerSession::handleRecord(const QString& record) {
         QString whyNot;
         const auto command = ParsePlayerCommand(part, &whyNot);
         if (!command) {
-            VLog(QStringLiteral("ignored \"%1\": %2").arg(part.left(200), whyNot));
+            VLog(QStringLiteral("ignored \"%1\": %2").arg(part.left(kLoggedChars), whyNot));
             continue;
         }
+        VLog(QStringLiteral("command %1").arg(part.left(kLoggedChars)));
         apply(*command);
     }
 }
@@ -96,8 +99,6 @@ int PlayerSession::freeDeck() const {
 }
 
 void PlayerSession::apply(const PlayerCommand& c) {
-    VLog(QStringLiteral("command %1%2")
-             .arg(CommandName(c.kind), c.text.isEmpty() ? QString() : QStringLiteral(" ") + c.text));
     const int setup = setupDeck();
     auto needSetupDeck = [&] {
         if (setup < 0) VLog(QStringLiteral("%1: no file is open").arg(CommandName(c.kind)));
@@ -220,8 +221,8 @@ void PlayerSession::open(const QString& requested) {
         // Paths written on Windows keep their backslashes.
         const QString slashed = QString(path).replace(u'\\', u'/');
         if (!QFileInfo::exists(slashed)) {
-            VLog(QStringLiteral("open: no such file: %1").arg(path));
-            emit reply(QStringLiteral("error File not found: ") + path);
+            VLog(QStringLiteral("open: no such file: %1").arg(path.left(kLoggedChars)));
+            emit reply(QStringLiteral("error File not found: ") + path.left(kLoggedChars));
             return;
         }
         path = slashed;
@@ -427,7 +428,7 @@ void PlayerSession::onLoadFailed(int deck, const QString& reason) {
     const QString url = d.url;
     VLog(QStringLiteral("cannot play %1: %2").arg(url, reason));
     drop(deck);
-    emit reply(QStringLiteral("error Cannot play ") + url + QStringLiteral(": ") + reason);
+    emit reply(QStringLiteral("error Cannot play ") + url.left(kLoggedChars) + QStringLiteral(": ") + reason);
 }
 
 void PlayerSession::onPosition(int deck, double seconds) {
