@@ -43,6 +43,14 @@ PlayerGeometry Clamped(PlayerGeometry g) {
     return g;
 }
 
+// What a record looks like in the log: control characters (junk on the link) as '?', cut short.
+QString Loggable(const QString& record) {
+    QString text = record.left(kLoggedChars);
+    for (QChar& c : text)
+        if (c.category() == QChar::Other_Control) c = u'?';
+    return text;
+}
+
 }  // namespace
 
 PlayerSession::PlayerSession(VideoOutput& output, Options options, Clock clock, QObject* parent)
@@ -73,10 +81,10 @@ void PlayerSession::handleRecord(const QString& record) {
         QString whyNot;
         const auto command = ParsePlayerCommand(part, &whyNot);
         if (!command) {
-            VLog(QStringLiteral("ignored \"%1\": %2").arg(part.left(kLoggedChars), whyNot));
+            VLog(QStringLiteral("ignored \"%1\": %2").arg(Loggable(part), whyNot));
             continue;
         }
-        VLog(QStringLiteral("command %1").arg(part.left(kLoggedChars)));
+        VLog(QStringLiteral("command %1").arg(Loggable(part)));
         apply(*command);
     }
 }
