@@ -43,6 +43,19 @@ class ShowCommands {
 
     // Full path of the open cue file.
     virtual QString CueFilePath() const = 0;
+
+    // ---- what MIDI input needs besides
+    // A show has been read; input that selects rows waits for one.
+    virtual bool ShowLoaded() const = 0;
+    // Makes `row` the selected one without preparing it.
+    virtual void SelectOnly(int row) = 0;
+    // Go on the selected cue for an input that names itself (the trigger of the log, e.g. "midi");
+    // never echoed to a sync peer.
+    virtual void GoTriggered(const QString& trigger) = 0;
+    // Stops the row's cue, then prepares the selected cue again (Rewind).
+    virtual void StopAndRewind(int row) = 0;
+    // Pauses the row's cue where it is, as Pause does for the cue fired last.
+    virtual void PauseRow(int row) = 0;
 };
 
 }  // namespace nv

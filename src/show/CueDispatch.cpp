@@ -227,6 +227,12 @@ void CueDispatch::ParseCue(int Row) {
     } else {
         s.ControlCue = !IsCommandKind(s.CurrentKind) && IsNumber(file);
     }
+    // The command is checked now, so that Go only has to send it.
+    const ShowHooks& hooks = show_.Hooks();
+    if (s.CurrentKind == Kind::MidiOutput && hooks.midiParse)
+        hooks.midiParse(file);
+    else if (s.CurrentKind == Kind::Mixer && hooks.mixerParse)
+        hooks.mixerParse(file);
     s.ControlTarget = s.ControlCue ? static_cast<int>(StrToFloatSafe(file)) - 1 : -1;
 
     const int autoFade = StrToIntSafe(table[CueCol::AutoFade][Row]);

@@ -78,17 +78,30 @@ void GoOperation::CommandKind(int row, const QString& kind) {
     ShowHooks& h = show_.Hooks();
     const QString command = show_.Cell(CueCol::File, row);
     bool advance = show_.State().AdvanceMode > 0;
+    // A link this program does not have says so: a cue must never fire into nothing unnoticed.
+    const auto missing = [](const char* what) {
+        Log(QStringLiteral("Cue not sent: this program has no ") + QLatin1String(what));
+    };
     if (kind == QLatin1String("3")) {
-        if (h.dmxCue) h.dmxCue(row);
+        if (h.dmxCue)
+            h.dmxCue(row);
+        else
+            missing("DMX output");
     } else if (kind == QLatin1String("6")) {
-        if (h.midiCue) h.midiCue(row);
-        advance = true;
+        // A MIDI cue moves the selection on whenever its message went out, and only then.
+        advance = h.midiCue && h.midiCue(row);
+        if (!h.midiCue) missing("MIDI output");
     } else if (kind == QLatin1String("7")) {
-        if (h.lightingCue) h.lightingCue(row);
+        if (h.lightingCue)
+            h.lightingCue(row);
+        else
+            missing("lighting program link");
     } else if (kind == QLatin1String("9")) {
         if (h.oscCue) h.oscCue(command);
     } else if (kind == QLatin1String("10")) {
-        if (h.mixerCue) h.mixerCue(row);
+        // Without a mixer range nothing goes out and the selection stays.
+        if (!h.mixerCue) missing("mixer link");
+        advance = advance && h.mixerCue && h.mixerCue(row);
     }
     if (advance) show_.Runs().BumpRow(true);
 }

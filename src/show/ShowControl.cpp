@@ -258,4 +258,31 @@ QString ShowControl::CueFilePath() const {
     return cues_.CueFileName;
 }
 
+bool ShowControl::ShowLoaded() const {
+    return cues_.CueFileReady && !cues_.Reading;
+}
+
+void ShowControl::SelectOnly(int row) {
+    if (row < 0 || row >= RowCount()) return;
+    SelectRow(row);
+}
+
+void ShowControl::GoTriggered(const QString& trigger) {
+    if (RowCount() == 0) return;
+    go_->GoWhenReady(trigger, false);
+}
+
+void ShowControl::StopAndRewind(int row) {
+    if (!ValidRow(row)) return;
+    transport_->StopPlay(row);
+    transport_->btnRewindClick();
+}
+
+void ShowControl::PauseRow(int row) {
+    if (!ValidRow(row)) return;
+    // Resume acts on the cue paused last, whichever way it was paused.
+    state_.LastSoundRow = row;
+    transport_->PauseRow(row, false);
+}
+
 }  // namespace nv

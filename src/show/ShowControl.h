@@ -17,6 +17,7 @@
 #include "cuelist/CueList.h"
 #include "remote/ShowCommands.h"
 #include "show/CueEditorFields.h"
+#include "show/EditorKinds.h"
 #include "show/ShowPanel.h"
 #include "show/ShowState.h"
 #include "support/TSVATimer.h"
@@ -52,8 +53,14 @@ struct ShowOptions {
 struct ShowHooks {
     // Kind "9": send the cue's OSC command text.
     std::function<void(const QString& command)> oscCue;
-    // Kinds "3", "6", "7", "10": the cue's action on DMX, MIDI, the lighting program, the mixer.
-    std::function<void(int row)> dmxCue, midiCue, lightingCue, mixerCue;
+    // Kinds "3", "7": the cue's action on DMX, the lighting program.
+    std::function<void(int row)> dmxCue, lightingCue;
+    // Kinds "6", "10": sends the MIDI message or the mixer commands the selection parsed; false when
+    // nothing was sent (the selection then stays).
+    std::function<bool(int row)> midiCue, mixerCue;
+    // Kinds "6" and "10": the selection parses the cue's command text (the parsers tell the
+    // operator what is wrong with it); false when it is not valid.
+    std::function<bool(const QString&command)> midiParse, mixerParse;
     // Video cues: selection, Go and the transport's commands ("stop", "cpause", "pause",
     // "outfade1000", "resume", "stopall") belong to the video link; `forward` seeks.
     std::function<void(int row)> videoSelected, videoGo;
@@ -107,6 +114,8 @@ class ShowControl : public ShowCommands, private CueLoadObserver {
     ShowOptions& Options() { return options_; }
     ShowHooks& Hooks() { return hooks_; }
     CueEditorFields& Editor() { return editor_; }
+    // The cue editor's list of cue kinds.
+    EditorKinds& Kinds() { return kinds_; }
 
     // The threaded timers of the main window.
     TSVATimer RunTimerT;
@@ -160,6 +169,11 @@ class ShowControl : public ShowCommands, private CueLoadObserver {
     void MoveSound(bool forward) override;
     void MoveVideo(bool forward) override;
     QString CueFilePath() const override;
+    bool ShowLoaded() const override;
+    void SelectOnly(int row) override;
+    void GoTriggered(const QString& trigger) override;
+    void StopAndRewind(int row) override;
+    void PauseRow(int row) override;
 
   private:
     // A new cue file replaces the show: the run timer stops, the old show's chains are released
@@ -179,6 +193,7 @@ class ShowControl : public ShowCommands, private CueLoadObserver {
     ShowOptions options_;
     ShowHooks hooks_;
     CueEditorFields editor_;
+    EditorKinds kinds_;
 
     std::unique_ptr<EndProcedures> ends_;
     std::unique_ptr<Fades> fades_;

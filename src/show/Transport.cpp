@@ -112,13 +112,18 @@ void Transport::btnPauseMouseUp(Qt::MouseButton button) {
 
 void Transport::clickPause() {
     ShowState& s = show_.State();
-    ShowPanel& panel = show_.Panel();
     if (s.VideoCue) {
         if (show_.Hooks().videoCommand)
             show_.Hooks().videoCommand(show_.CurrentRow(), QStringLiteral("cpause"));
         return;
     }
-    const int r = s.LastSoundRow;
+    PauseRow(s.LastSoundRow, s.PauseFadeOnly);
+}
+
+void Transport::PauseRow(int r, bool fadeOnly) {
+    ShowState& s = show_.State();
+    ShowPanel& panel = show_.Panel();
+    if (!show_.ValidRow(r)) return;
     const unsigned state = show_.MixerState(r);
     if (state == audio::ACTIVE_PAUSED || state == audio::ACTIVE_STOPPED) return;
     auto& rt = show_.Cues().Runtime();
@@ -127,7 +132,7 @@ void Transport::clickPause() {
     const audio::DWORD mixer = rt.CueMixer[i];
     // A running fade (out, in or a level change) stands still where it is; Resume finishes it.
     show_.Fading().Slides().Freeze(ch);
-    if (!s.PauseFadeOnly) audio::ChannelPause(mixer);
+    if (!fadeOnly) audio::ChannelPause(mixer);
     audio::ChannelGetAttribute(mixer, audio::ATTRIB_VOL, &s.PausedVolume);
     audio::ChannelGetAttribute(mixer, audio::ATTRIB_PAN, &s.PausedPan);
     panel.FadeEnabled = false;

@@ -21,6 +21,8 @@ class Transport {
     void btnPauseMouseUp(Qt::MouseButton button);
     void btnPauseClick() { clickPause(); }
     void clickPause();
+    // Pauses the row's sound cue (with `fadeOnly` only a running fade stands still).
+    void PauseRow(int mrow, bool fadeOnly);
     void btnNotClick();
     void ResumePlay(int mrow);
     void LoadedPlay(int mrow);

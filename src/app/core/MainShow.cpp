@@ -13,6 +13,7 @@
 #include "audio/engine/Audio.h"
 #include "cuelist/CuePath.h"
 #include "cuelist/StatusPicture.h"
+#include "remote/midi/MidiLink.h"
 #include "show/RunTimer.h"
 #include "support/Colors.h"
 #include "support/Delay.h"
@@ -213,6 +214,11 @@ void MainShow::FormActivate() {
             cues_.UpdateCaption();
             SelectRow(0);
         }
+    }
+    if (!activatedOnce_) {
+        const MidiLink* midi = remote_->Midi();
+        // The lighting link is not part of this program yet: its kind stays out of the list.
+        control_->Kinds().Build(midi && midi->OutputOpen(), false);
     }
     activatedOnce_ = true;
 }

@@ -6,12 +6,17 @@
 #include "remote/link/OscLink.h"
 #include "remote/link/OscLinkSettings.h"
 #include "remote/link/PlayButtonSync.h"
+#include "remote/midi/MidiLink.h"
+#include "remote/mixer/MixerLink.h"
+#include "remote/mixer/MixerSettings.h"
 
 namespace nv {
 
 RemoteControl::RemoteControl() = default;
 
 RemoteControl::~RemoteControl() {
+    // MIDI input drives the show through the show control: its port closes first.
+    midi_.reset();
     // The sync link hands lines to the command processor, which sends its replies over the OSC
     // link: they go in that order.
     sync_.reset();
@@ -33,8 +38,21 @@ void RemoteControl::Created(MainShow& show) {
     hooks.syncEcho = [this](const QString& text) { sync_->Send(text); };
     hooks.streamDeck = [this, &show] { WriteStreamDeck(show); };
 
+    const MainSettings& o = show.Options();
+    midi_ =
+        std::make_unique<MidiLink>(MidiSettings{o.midiInPort, o.midiOutPort, o.midiChannel}, op, show.Show());
+    midi_->onOutputChosen = [&show] { show.Show().Kinds().AddMidiOutput(); };
+    hooks.midiParse = [this](const QString& command) { return midi_->ParseMidi(command); };
+    hooks.midiCue = [this](int) { return midi_->MidiCue(); };
+
+    mixer_ = std::make_unique<MixerLink>(MixerSettings::Read(show.SettingsFile()), op,
+                                         [&show](const QString& text) { show.AppException(text); });
+    hooks.mixerParse = [this](const QString& command) { return mixer_->ParseMutes(command); };
+    hooks.mixerCue = [this, &show](int row) { return mixer_->MixerCue(show.Show().Cell(CueCol::File, row)); };
+
     osc_->Start();
     sync_->Start();
+    midi_->GetMidi();
 }
 
 void RemoteControl::WriteStreamDeck(MainShow& show) {
@@ -58,14 +76,23 @@ void RemoteControl::CloseRequested(MainShow& show) {
     hooks.oscCue = nullptr;
     hooks.syncEcho = nullptr;
     hooks.streamDeck = nullptr;
+    hooks.midiParse = nullptr;
+    hooks.midiCue = nullptr;
+    hooks.mixerParse = nullptr;
+    hooks.mixerCue = nullptr;
+    if (midi_) midi_->CloseDevs();
     if (sync_) sync_->Shutdown();
     if (osc_) osc_->Stop();
 }
 
 void RemoteControl::Closing(MainShow& show) {
+    MainSettings& o = show.Options();
+    if (midi_) {
+        o.midiInPort = midi_->InputName();
+        o.midiOutPort = midi_->OutputName();
+    }
     if (!sync_) return;
     // The close writes these keys again from the options: they must be what the menu chose.
-    MainSettings& o = show.Options();
     o.sendPlay = sync_->Sending();
     o.getPlay = sync_->Receiving();
     o.syncUDP = sync_->UsesUdp();

@@ -1,7 +1,8 @@
 #pragma once
 // The show's remote inputs and outputs: the text command processor, the OSC link (receiver,
-// sender, replies, OSC command cues), the play-button sync with a second machine and the Stream
-// Deck file. They take part in start-up and shutdown and plug into the show control's hooks.
+// sender, replies, OSC command cues), the play-button sync with a second machine, the Stream
+// Deck file, MIDI input, MIDI output cues and the mixing desk's link. They take part in start-up and shutdown
+// and plug into the show control's hooks.
 //
 // Threads: main thread only.
 #include <QString>
@@ -16,6 +17,8 @@ class CommandProcessor;
 class OscLink;
 class PlayButtonSync;
 class StreamDeckFile;
+class MidiLink;
+class MixerLink;
 
 class RemoteControl : public ShowParticipant {
   public:
@@ -30,6 +33,8 @@ class RemoteControl : public ShowParticipant {
     CommandProcessor* Commands() { return commands_.get(); }
     OscLink* Osc() { return osc_.get(); }
     PlayButtonSync* Sync() { return sync_.get(); }
+    MidiLink* Midi() { return midi_.get(); }
+    MixerLink* Mixer() { return mixer_.get(); }
 
   private:
     void WriteStreamDeck(MainShow& show);
@@ -38,6 +43,8 @@ class RemoteControl : public ShowParticipant {
     std::unique_ptr<CommandProcessor> commands_;
     std::unique_ptr<PlayButtonSync> sync_;
     std::unique_ptr<StreamDeckFile> streamDeck_;
+    std::unique_ptr<MidiLink> midi_;
+    std::unique_ptr<MixerLink> mixer_;
 };
 
 }  // namespace nv

@@ -7,6 +7,7 @@
 #include "app/core/MainShow.h"
 #include "cuelist/StatusPicture.h"
 #include "remote/link/PlayButtonSync.h"
+#include "remote/midi/MidiLink.h"
 #include "show/KeyControl.h"
 #include "show/LevelFaders.h"
 
@@ -18,6 +19,7 @@ ShowMenus::ShowMenus(MainShow& show, QMenu* options, QWidget* parent) : QObject(
     AddPlayKey(options);
     AddSync(options);
     AddStreamDeck(options);
+    AddMidi(options);
     AddLevels(options);
     reminder_ = options->addAction(tr("Action Cue reminder"));
     reminder_->setObjectName(QStringLiteral("menAction"));
@@ -107,6 +109,43 @@ void ShowMenus::AddStreamDeck(QMenu* options) {
         connect(a, &QAction::triggered, this, [this, mode] {
             show_.Options().streamDeck = mode;
             Refresh();
+        });
+    }
+}
+
+void ShowMenus::AddMidi(QMenu* options) {
+    QMenu* in = options->addMenu(tr("Set Midi Input Port"));
+    in->setObjectName(QStringLiteral("menMidiIn"));
+    QMenu* out = options->addMenu(tr("Set Midi Output Port"));
+    out->setObjectName(QStringLiteral("menMidiOut"));
+    // Ports come and go (USB interfaces, JACK clients): each menu lists them as it opens.
+    connect(in, &QMenu::aboutToShow, this, [this, in] { FillMidiMenu(in, true); });
+    connect(out, &QMenu::aboutToShow, this, [this, out] { FillMidiMenu(out, false); });
+    FillMidiMenu(in, true);
+    FillMidiMenu(out, false);
+}
+
+void ShowMenus::FillMidiMenu(QMenu* menu, bool input) {
+    menu->clear();
+    MidiLink* midi = show_.Remote().Midi();
+    if (!midi) return;
+    auto* group = new QActionGroup(menu);
+    const QString chosen = input ? midi->InputName() : midi->OutputName();
+    const QStringList ports = input ? midi->InputPorts() : midi->OutputPorts();
+    QStringList entries{MidiLink::None()};
+    entries << ports;
+    for (const QString& name : entries) {
+        QAction* a = menu->addAction(name);
+        a->setCheckable(true);
+        a->setChecked(name == chosen);
+        group->addAction(a);
+        connect(a, &QAction::triggered, this, [this, name, input] {
+            if (MidiLink* m = show_.Remote().Midi()) {
+                if (input)
+                    m->ChooseInput(name);
+                else
+                    m->ChooseOutput(name);
+            }
         });
     }
 }

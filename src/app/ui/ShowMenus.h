@@ -1,7 +1,7 @@
 #pragma once
 // The Options menu entries that drive the show: run mode, the Play key, play-button sync, the
-// Stream Deck file, the cue checks and the action reminder. Each entry forwards to the core; the
-// check marks are refreshed from the core's state.
+// Stream Deck file, the MIDI ports, the cue checks and the action reminder. Each entry forwards to the core;
+// the check marks are refreshed from the core's state.
 //
 // Threads: main thread only.
 #include <QObject>
@@ -28,6 +28,9 @@ class ShowMenus : public QObject {
     void AddSync(QMenu* options);
     void AddStreamDeck(QMenu* options);
     void AddLevels(QMenu* options);
+    void AddMidi(QMenu* options);
+    // Lists the ports as they are now, "None" first, the chosen one checked.
+    void FillMidiMenu(QMenu* menu, bool input);
 
     MainShow& show_;
     QActionGroup* runModes_ = nullptr;

@@ -56,6 +56,15 @@ class RecordingShow : public ShowCommands {
     void Fade() override { Record(QStringLiteral("Fade")); }
     void FadeAll() override { Record(QStringLiteral("FadeAll")); }
     void PlayFkey(int key) override { Record(QStringLiteral("PlayFkey %1").arg(key)); }
+    bool loaded = true;
+    bool ShowLoaded() const override { return loaded; }
+    void SelectOnly(int row) override {
+        Record(QStringLiteral("SelectOnly %1").arg(row));
+        selected = row;
+    }
+    void GoTriggered(const QString& trigger) override { Record(QStringLiteral("Go ") + trigger); }
+    void StopAndRewind(int row) override { Record(QStringLiteral("StopAndRewind %1").arg(row)); }
+    void PauseRow(int row) override { Record(QStringLiteral("PauseRow %1").arg(row)); }
     bool SelectedIsVideo() const override { return video; }
     void MoveSound(bool forward) override { Record(forward ? "MoveSound +" : "MoveSound -"); }
     void MoveVideo(bool forward) override { Record(forward ? "MoveVideo +" : "MoveVideo -"); }

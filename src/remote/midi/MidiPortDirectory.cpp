@@ -1,0 +1,122 @@
+#include "remote/midi/MidiPortDirectory.h"
+
+#include <RtMidi.h>
+
+#include "remote/midi/MidiPortName.h"
+#include "support/Log.h"
+
+namespace nv {
+namespace {
+
+void LogRtMidiError(RtMidiError::Type type, const std::string& text, void*) {
+    // Warnings repeat on every listing while a back end is away: only the verbose log wants them.
+    if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) {
+        if (LogLevel() > 1) Log(QStringLiteral("Midi: ") + QString::fromStdString(text));
+        return;
+    }
+    Log(QStringLiteral("Midi: ") + QString::fromStdString(text));
+}
+
+bool Ours(const QString& name) {
+    return name.startsWith(MidiPortDirectory::ClientName());
+}
+
+template <class Port>
+std::vector<MidiPortAddress> List(Port* port, RtMidi::Api api) {
+    std::vector<MidiPortAddress> out;
+    if (!port) return out;
+    try {
+        const unsigned count = port->getPortCount();
+        for (unsigned i = 0; i < count; ++i) {
+            const QString name = MidiPortDisplayName(QString::fromStdString(port->getPortName(i)));
+            if (name.isEmpty() || Ours(name)) continue;
+            out.push_back({static_cast<int>(api), i, name});
+        }
+    } catch (const RtMidiError& e) {
+        LogRtMidiError(e.getType(), e.getMessage(), nullptr);
+    }
+    return out;
+}
+
+}  // namespace
+
+struct MidiPortDirectory::Backend {
+    RtMidi::Api api;
+    std::unique_ptr<RtMidiIn> in;
+    std::unique_ptr<RtMidiOut> out;
+
+    // Creates the listing clients when the back end is there (again).
+    void Ensure() {
+        try {
+            if (!in) {
+                in = std::make_unique<RtMidiIn>(api, MidiPortDirectory::ClientName().toStdString());
+                in->setErrorCallback(&LogRtMidiError);
+            }
+            if (!out) {
+                out = std::make_unique<RtMidiOut>(api, MidiPortDirectory::ClientName().toStdString());
+                out->setErrorCallback(&LogRtMidiError);
+            }
+        } catch (const RtMidiError& e) {
+            if (LogLevel() > 1) Log(QStringLiteral("Midi: ") + QString::fromStdString(e.getMessage()));
+        }
+    }
+};
+
+QString MidiPortDirectory::ClientName() {
+    return QStringLiteral("Norvane");
+}
+
+MidiPortDirectory::MidiPortDirectory() {
+    std::vector<RtMidi::Api> apis;
+    RtMidi::getCompiledApi(apis);
+    for (const RtMidi::Api preferred : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {
+        for (const RtMidi::Api api : apis)
+            if (api == preferred)
+                backends_.push_back(std::make_unique<Backend>(Backend{api, nullptr, nullptr}));
+    }
+}
+
+MidiPortDirectory::~MidiPortDirectory() = default;
+
+std::vector<MidiPortAddress> MidiPortDirectory::Inputs() {
+    std::vector<MidiPortAddress> all;
+    for (auto& b : backends_) {
+        b->Ensure();
+        for (auto& p : List(b->in.get(), b->api))
+            all.push_back(std::move(p));
+    }
+    return all;
+}
+
+std::vector<MidiPortAddress> MidiPortDirectory::Outputs() {
+    std::vector<MidiPortAddress> all;
+    for (auto& b : backends_) {
+        b->Ensure();
+        for (auto& p : List(b->out.get(), b->api))
+            all.push_back(std::move(p));
+    }
+    return all;
+}
+
+QStringList MidiPortDirectory::Names(const std::vector<MidiPortAddress>& ports) {
+    QStringList names;
+    for (const auto& p : ports)
+        names << p.name;
+    return names;
+}
+
+std::optional<MidiPortAddress> MidiPortDirectory::FindInput(const QString& saved) {
+    const auto ports = Inputs();
+    const int i = FindMidiPort(Names(ports), saved);
+    if (i < 0) return std::nullopt;
+    return ports[static_cast<std::size_t>(i)];
+}
+
+std::optional<MidiPortAddress> MidiPortDirectory::FindOutput(const QString& saved) {
+    const auto ports = Outputs();
+    const int i = FindMidiPort(Names(ports), saved);
+    if (i < 0) return std::nullopt;
+    return ports[static_cast<std::size_t>(i)];
+}
+
+}  // namespace nv
