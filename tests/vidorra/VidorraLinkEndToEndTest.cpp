@@ -143,6 +143,23 @@ TEST_F(VidorraLinkTest, PlaysAVideoForNorvaneAndAnswersAsItExpects) {
     ASSERT_TRUE(waitForReply("done"));
     EXPECT_GE(lastPosition, 15);
 
+    // A cross-fade to a second copy, a fade to pause and back, and a fade out.
+    send(Records({"open" + clip.toUtf8()}));
+    ASSERT_TRUE(waitForReply("open"));
+    send(Records({"bright100", "volume100", "play"}));
+    ASSERT_TRUE(waitForPositionAbove(2));
+    send(Records({"xopen" + clip.toUtf8()}));
+    ASSERT_TRUE(waitForReply("open"));
+    send(Records({"xfade300", "bright100", "volume100", "xplay"}));
+    ASSERT_TRUE(waitForReply("doneXF"));
+    send(Records({"pausefade200"}));
+    ASSERT_TRUE(waitForReply("donePF"));
+    const int fadedAt = lastPosition;
+    send(Records({"resume", "infade200"}));
+    ASSERT_TRUE(waitForPositionAbove(fadedAt));
+    send(Records({"outfade200"}));
+    ASSERT_TRUE(waitForReply("done"));
+
     send(Records({"open" + dir.file(QStringLiteral("missing.mp4")).toUtf8()}));
     ASSERT_TRUE(waitFor([](const QString& r) { return r.startsWith(QStringLiteral("error")); }));
 

@@ -23,6 +23,12 @@ struct MpvVideoOutput::Deck {
     bool awaitingReady = false;
     double pendingSeek = -1.0;
     bool hasFrame = false;
+    // The playlist entry of our latest load (-1: mpv did not say, take every event; 0: none).
+    // Events of a file replaced before it got going must not pass for the new one's.
+    std::int64_t entryId = 0;
+    bool started = false;  // the entry mpv is on now is ours
+
+    bool ours(std::int64_t id) const { return entryId < 0 || id == entryId; }
 };
 
 namespace {
@@ -123,7 +129,9 @@ MpvVideoOutput::~MpvVideoOutput() {
 void MpvVideoOutput::command(int deck, std::initializer_list<const char*> args) {
     std::vector<const char*> list(args);
     list.push_back(nullptr);
-    const int rc = mpv_command_async(decks_[deck]->mpv, 0, list.data());
+    // Synchronous, so that commands reach mpv in the order given: an asynchronous "stop" could
+    // otherwise come after the "loadfile" that follows it and drop the new file.
+    const int rc = mpv_command(decks_[deck]->mpv, list.data());
     if (rc < 0)
         VLog(QStringLiteral("mpv %1: %2")
                  .arg(QString::fromUtf8(list[0]), QString::fromUtf8(mpv_error_string(rc))));
@@ -136,9 +144,26 @@ void MpvVideoOutput::load(int deck, const QString& url) {
     d.pendingSeek = -1.0;
     d.hasFrame = false;
     window_.clearFrame(deck);
+    d.started = false;
+    d.entryId = -1;
     mpv_set_property_string(d.mpv, "pause", "yes");
     const QByteArray path = url.toUtf8();
-    command(deck, {"loadfile", path.constData(), "replace"});
+    const char* args[] = {"loadfile", path.constData(), "replace", nullptr};
+    mpv_node result{};
+    const int rc = mpv_command_ret(d.mpv, args, &result);
+    if (rc < 0) {
+        VLog(QStringLiteral("mpv loadfile: %1").arg(QString::fromUtf8(mpv_error_string(rc))));
+        d.awaitingReady = false;
+        emit loadFailed(deck, QString::fromUtf8(mpv_error_string(rc)));
+        return;
+    }
+    if (result.format == MPV_FORMAT_NODE_MAP) {
+        const mpv_node_list* map = result.u.list;
+        for (int i = 0; i < map->num; ++i)
+            if (qstrcmp(map->keys[i], "playlist_entry_id") == 0 && map->values[i].format == MPV_FORMAT_INT64)
+                d.entryId = map->values[i].u.int64;
+    }
+    mpv_free_node_contents(&result);
 }
 
 void MpvVideoOutput::unload(int deck) {
@@ -147,6 +172,8 @@ void MpvVideoOutput::unload(int deck) {
     d.awaitingReady = false;
     d.pendingSeek = -1.0;
     d.hasFrame = false;
+    d.entryId = 0;
+    d.started = false;
     command(deck, {"stop"});
     window_.clearFrame(deck);
 }
@@ -210,6 +237,21 @@ void MpvVideoOutput::drainEvents(int deck) {
 
 void MpvVideoOutput::handleEvent(int deck, const mpv_event& event) {
     Deck& d = *decks_[deck];
+    // VIDORRA_TRACE=1 in the environment logs mpv's events, for finding out what mpv did when.
+    if (qEnvironmentVariableIsSet("VIDORRA_TRACE") && event.event_id != MPV_EVENT_PROPERTY_CHANGE &&
+        event.event_id != MPV_EVENT_LOG_MESSAGE) {
+        qint64 id = -2;
+        if (event.event_id == MPV_EVENT_START_FILE)
+            id = static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id;
+        if (event.event_id == MPV_EVENT_END_FILE)
+            id = static_cast<const mpv_event_end_file*>(event.data)->playlist_entry_id;
+        VLog(QStringLiteral("trace deck %1 %2 id %3 entry %4 started %5")
+                 .arg(deck)
+                 .arg(QString::fromUtf8(mpv_event_name(event.event_id)))
+                 .arg(id)
+                 .arg(d.entryId)
+                 .arg(d.started));
+    }
     switch (event.event_id) {
         case MPV_EVENT_LOG_MESSAGE: {
             const auto* m = static_cast<const mpv_event_log_message*>(event.data);
@@ -218,7 +260,11 @@ void MpvVideoOutput::handleEvent(int deck, const mpv_event& event) {
                      .arg(QString::fromUtf8(m->prefix), QString::fromUtf8(m->text).trimmed()));
             break;
         }
+        case MPV_EVENT_START_FILE:
+            d.started = d.ours(static_cast<const mpv_event_start_file*>(event.data)->playlist_entry_id);
+            break;
         case MPV_EVENT_FILE_LOADED:
+            if (!d.started) break;
             d.fileLoaded = true;
             if (d.pendingSeek >= 0) {
                 const double at = d.pendingSeek;
@@ -227,13 +273,15 @@ void MpvVideoOutput::handleEvent(int deck, const mpv_event& event) {
             }
             break;
         case MPV_EVENT_PLAYBACK_RESTART:
-            if (d.awaitingReady && d.fileLoaded) {
+            if (d.started && d.awaitingReady && d.fileLoaded) {
                 d.awaitingReady = false;
                 emit loaded(deck);
             }
             break;
         case MPV_EVENT_END_FILE: {
             const auto* e = static_cast<const mpv_event_end_file*>(event.data);
+            if (!d.ours(e->playlist_entry_id)) break;
+            d.started = false;
             if (e->reason == MPV_END_FILE_REASON_ERROR) {
                 const QString reason = QString::fromUtf8(mpv_error_string(e->error));
                 if (d.awaitingReady) {
@@ -251,7 +299,7 @@ void MpvVideoOutput::handleEvent(int deck, const mpv_event& event) {
         }
         case MPV_EVENT_PROPERTY_CHANGE: {
             const auto* p = static_cast<const mpv_event_property*>(event.data);
-            if (event.reply_userdata == kTimePos && p->format == MPV_FORMAT_DOUBLE && p->data)
+            if (event.reply_userdata == kTimePos && d.started && p->format == MPV_FORMAT_DOUBLE && p->data)
                 emit position(deck, *static_cast<const double*>(p->data));
             break;
         }
