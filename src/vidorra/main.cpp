@@ -46,7 +46,8 @@ void ServeLocalCommands(QLocalServer& server, const QString& name, PlayerSession
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("vidorra"));
+    // The window class (WM_CLASS on X11) by which show-control programs look for their player.
+    app.setApplicationName(QStringLiteral("TFormVidorra"));
     // libmpv reads and writes numbers with the C locale's decimal point.
     std::setlocale(LC_NUMERIC, "C");
 
