@@ -179,15 +179,24 @@ void PlayerSession::apply(const PlayerCommand& c) {
                 VLog(QStringLiteral("play: no file is open"));
             break;
         case Kind::InFade:
+        case Kind::UpFade:
+            // A network cross-fade cue sends its fade-in behind "xplay"; the cross-fade already
+            // brings the picture up from black and ends with its own reply.
+            if (current_ >= 0 && decks_[current_].fade.active &&
+                decks_[current_].fade.then == Then::CrossDone) {
+                VLog(QStringLiteral("%1: the cross-fade brings the picture up").arg(CommandName(c.kind)));
+                break;
+            }
+            if (c.kind == Kind::UpFade) {
+                if (needCurrent()) {
+                    if (decks_[current_].state == State::Paused) resume();
+                    startFade(current_, 1.0, c.number, Then::Nothing);
+                }
+                break;
+            }
             if (needCurrent()) {
                 decks_[current_].level = 0.0;
                 applyLevels(current_);
-                startFade(current_, 1.0, c.number, Then::Nothing);
-            }
-            break;
-        case Kind::UpFade:
-            if (needCurrent()) {
-                if (decks_[current_].state == State::Paused) resume();
                 startFade(current_, 1.0, c.number, Then::Nothing);
             }
             break;

@@ -244,6 +244,14 @@ TEST_F(PlayerSessionTest, CrossFadeBringsTheNewFileUpOverTheOldAndSaysWhenDone) 
     EXPECT_DOUBLE_EQ(out.decks[b].opacity, 1.0);
     EXPECT_EQ(takeReplies(), QStringList{"doneXF"});
 
+    // A network player's cross-fade cue sends a fade-in behind "xplay": the cross-fade stands.
+    const int c = openReady("c.mp4", "xopen");
+    send("xfade1000;xplay;infade3000");
+    advance(500);
+    EXPECT_NEAR(out.decks[c].opacity, 0.5, 1e-9);
+    advance(500);
+    EXPECT_EQ(takeReplies(), (QStringList{"open", "doneXF"}));
+
     // To a picture: "pictXF".
     openReady("still.png", "xopen");
     send("xfade100;xplay");
