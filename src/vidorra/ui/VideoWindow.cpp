@@ -6,6 +6,8 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "vidorra/VidorraLog.h"
+
 namespace vidorra {
 
 VideoWindow::VideoWindow(QWidget* parent) : QWidget(parent) {
@@ -74,11 +76,14 @@ void VideoWindow::showOn(int screenIndex, bool windowed) {
 }
 
 void VideoWindow::paintEvent(QPaintEvent*) {
+    static const bool trace = qEnvironmentVariableIsSet("VIDORRA_TRACE");
     QPainter painter(this);
     painter.fillRect(rect(), Qt::black);
     for (int deck : order_) {
         const Layer& layer = layers_[deck];
         if (layer.opacity <= 0.0 || layer.frame.isNull()) continue;
+        if (trace)
+            VLog(QStringLiteral("trace painted deck %1 frame %2").arg(deck).arg(layer.frame.cacheKey()));
         painter.setOpacity(std::min(1.0, layer.opacity));
         const QRect r = deckRect(deck);
         if (layer.mask) {
