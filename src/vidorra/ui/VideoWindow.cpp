@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QScreen>
-#include <QWindow>
 #include <algorithm>
 
 #include "vidorra/VidorraLog.h"
@@ -63,14 +62,18 @@ void VideoWindow::showOn(int screenIndex, bool windowed) {
     if (screenIndex >= 0 && screenIndex < screens.size()) screen = screens[screenIndex];
     if (windowed) {
         setCursor(Qt::ArrowCursor);
+        if (!isVisible()) resize(960, 540);
+        if (screen) {
+            setScreen(screen);
+            move(screen->availableGeometry().topLeft() + QPoint(40, 40));
+        }
         showNormal();
-        if (screen) move(screen->availableGeometry().topLeft() + QPoint(40, 40));
         return;
     }
     setCursor(Qt::BlankCursor);
     if (screen) {
+        setScreen(screen);
         setGeometry(screen->geometry());
-        if (windowHandle()) windowHandle()->setScreen(screen);
     }
     showFullScreen();
 }
