@@ -17,7 +17,21 @@ PlayerLink::PlayerLink(std::unique_ptr<QTcpSocket> socket, QString host, quint16
     retry_.setInterval(kRetryMs);
     restWait_.setSingleShot(true);
     restWait_.setInterval(kRestWaitMs);
+    connectWait_.setSingleShot(true);
+    connectWait_.setInterval(kConnectWaitMs);
     connect(&retry_, &QTimer::timeout, this, &PlayerLink::start);
+    connect(&connectWait_, &QTimer::timeout, this, [this] {
+        if (socket_->state() == QAbstractSocket::ConnectedState) return;
+        if (!lostLogged_) {
+            VLog(QStringLiteral("no answer from %1:%2; trying every %3 ms")
+                     .arg(host_)
+                     .arg(port_)
+                     .arg(kRetryMs));
+            lostLogged_ = true;
+        }
+        socket_->abort();
+        retryLater();
+    });
     connect(&restWait_, &QTimer::timeout, this, [this] {
         const QByteArray rest = splitter_.takeRest();
         if (!rest.isEmpty()) emitRecord(rest);
@@ -26,7 +40,9 @@ PlayerLink::PlayerLink(std::unique_ptr<QTcpSocket> socket, QString host, quint16
     connect(socket_.get(), &QTcpSocket::connected, this, [this] {
         VLog(QStringLiteral("connected to %1:%2").arg(host_).arg(port_));
         lostLogged_ = false;
+        connectWait_.stop();
         socket_->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        socket_->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
         emit connectedChanged(true);
     });
     connect(socket_.get(), &QTcpSocket::disconnected, this, &PlayerLink::onDisconnected);
@@ -50,6 +66,7 @@ bool PlayerLink::connected() const {
 void PlayerLink::start() {
     if (socket_->state() != QAbstractSocket::UnconnectedState) return;
     splitter_ = RecordSplitter{};
+    connectWait_.start();
     socket_->connectToHost(host_, port_);
 }
 
@@ -96,6 +113,7 @@ void PlayerLink::onError(QAbstractSocket::SocketError error) {
         lostLogged_ = true;
     }
     if (socket_->state() != QAbstractSocket::ConnectedState) {
+        connectWait_.stop();
         socket_->abort();
         retryLater();
     }

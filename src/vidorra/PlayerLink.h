@@ -25,6 +25,9 @@ class PlayerLink : public QObject {
   public:
     static constexpr int kRetryMs = 1000;
     static constexpr int kRestWaitMs = 50;
+    // A show computer that does not answer at all (switched off, cable out) is tried again after
+    // this rather than after the system's own connect time-out of minutes.
+    static constexpr int kConnectWaitMs = 5000;
 
     PlayerLink(std::unique_ptr<QTcpSocket> socket, QString host, quint16 port, QByteArray replyEnd,
                QObject* parent = nullptr);
@@ -55,6 +58,7 @@ class PlayerLink : public QObject {
     RecordSplitter splitter_;
     QTimer retry_;
     QTimer restWait_;
+    QTimer connectWait_;
     bool lostLogged_ = false;
 };
 
