@@ -100,8 +100,9 @@ void GoOperation::CommandKind(int row, const QString& kind) {
         if (h.oscCue) h.oscCue(command);
     } else if (kind == QLatin1String("10")) {
         // Without a mixer range nothing goes out and the selection stays.
+        const bool sent = h.mixerCue && h.mixerCue(row);
         if (!h.mixerCue) missing("mixer link");
-        advance = advance && h.mixerCue && h.mixerCue(row);
+        advance = advance && sent;
     }
     if (advance) show_.Runs().BumpRow(true);
 }

@@ -215,5 +215,79 @@ TEST_F(SelectionAndGoTest, FirstSelectionAfterALoadStopsEverything) {
     EXPECT_NEAR(Level(), 16000.0 / 32768, 0.01);
 }
 
+TEST_F(SelectionAndGoTest, CommandCuesMoveOnOnlyWhenTheirLinkSentThem) {
+    CueRecord midi = SoundCue("Midi Control", "91.3C.40");
+    midi.kind = QStringLiteral("6");
+    CueRecord mixer = SoundCue("Mutes", "2,5-6");
+    mixer.kind = QStringLiteral("10");
+    mixer.autoAdvance = QStringLiteral("1");
+    CueRecord still = mixer;
+    still.autoAdvance = QStringLiteral("0");
+    Load({midi, mixer, still, SoundCue("end", "b.wav")});
+
+    QStringList parsed, fired;
+    bool sends = false;
+    ShowHooks& h = show->Hooks();
+    h.midiParse = [&](const QString& text) { return parsed << "midi " + text, true; };
+    h.mixerParse = [&](const QString& text) { return parsed << "mixer " + text, true; };
+    h.midiCue = [&](int row) { return fired << QString::number(row), sends; };
+    h.mixerCue = h.midiCue;
+
+    struct Case {
+        int row;
+        bool sends;
+        int selectedAfter;
+    } cases[] = {
+        {0, false, 0},  // a MIDI cue that did not go out keeps the selection
+        {0, true, 1},   // one that did moves on whatever its advance setting
+        {1, false, 1},  // a mixer cue without a range keeps it
+        {1, true, 2},   // with one it moves on as its advance says
+        {2, true, 2},   // ... and not when it says no advance
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row * 10 + c.sends);
+        parsed.clear();
+        fired.clear();
+        sends = c.sends;
+        Select(c.row);
+        ASSERT_FALSE(parsed.isEmpty());
+        EXPECT_EQ(parsed.last(), (c.row == 0 ? "midi " : "mixer ") + Cell(CueCol::File, c.row));
+        Go();
+        EXPECT_EQ(fired, QStringList{QString::number(c.row)})
+            << "the link is asked even when it will not advance";
+        EXPECT_EQ(cues.CurrentRow, c.selectedAfter);
+    }
+
+    // A kind whose link this program lacks fires nothing and moves nothing, and the log says so.
+    h.midiCue = nullptr;
+    Select(0);
+    Go();
+    EXPECT_EQ(cues.CurrentRow, 0);
+}
+
+TEST_F(SelectionAndGoTest, MidiPausesAndStopsTheCueOfItsLine) {
+    Load({SoundCue("a", "a.wav"), SoundCue("b", "b.wav")});
+    Select(0);
+    Go();
+    Select(1);
+    Go();
+    Render(0.2);
+    show->PauseRow(0);
+    EXPECT_TRUE(show->MixerPaused(0));
+    EXPECT_TRUE(show->MixerPlaying(1));
+    // Resume finds the cue MIDI paused, though Go fired another one last.
+    show->Transports().btnNotClick();
+    EXPECT_TRUE(show->MixerPlaying(0));
+
+    // MIDI selects the line of its note first, then stops and rewinds it.
+    Select(0);
+    EXPECT_TRUE(show->MixerPlaying(0));
+    show->StopAndRewind(0);
+    EXPECT_FALSE(show->MixerPlaying(0));
+    EXPECT_TRUE(show->State().SelectionDone);
+    EXPECT_NE(Stream(0), 0u) << "rewound: the cue is ready to play again";
+    EXPECT_TRUE(show->Panel().PlayEnabled);
+}
+
 }  // namespace
 }  // namespace nv::test

@@ -8,6 +8,8 @@
 #include "EngineHandles.h"
 #include "ShowFixture.h"
 #include "SoakShow.h"
+#include "remote/midi/MidiInputHandler.h"
+#include "remote/midi/MidiInputQueue.h"
 
 namespace nv::test {
 namespace {
@@ -38,19 +40,20 @@ enum Action {
     FreshEngine,
     Rewind,
     DeliverEvents,
+    MidiMessage,
     kActionCount
 };
 
 // How often each action is drawn, relative to the others.
 constexpr int kWeights[kActionCount] = {
-    10, 6, 4, 5, 3, 4, 3, 5, 3, 2, 6, 4, 3, 3, 4, 4, 4, 24, 1, 1, 1, 2,
+    10, 6, 4, 5, 3, 4, 3, 5, 3, 2, 6, 4, 3, 3, 4, 4, 4, 24, 1, 1, 1, 2, 6,
 };
 
 constexpr const char* kNames[kActionCount] = {
     "play",           "go",   "play key",   "stop",   "stop all",    "pause (left)", "pause (right)",
     "resume",         "fade", "fade all",   "goto",   "next",        "back",         "move",
     "hot key",        "key",  "list click", "render", "reload show", "fresh engine", "rewind",
-    "deliver events",
+    "deliver events", "midi",
 };
 
 // Keys the window forwards to the show control: the transport letters, the arrows, Escape, the
@@ -71,6 +74,8 @@ void OfflineSoak::Fail(const std::string& why) {
 }
 
 void OfflineSoak::Fresh() {
+    midi_.reset();
+    midiQueue_.reset();
     show_.reset();
     show_ = std::make_unique<ShowFixture>();
     // Fade All waits its fade time on the wall clock; a short one keeps the walk moving.
@@ -79,6 +84,43 @@ void OfflineSoak::Fresh() {
     handlesAfterStopAll_.clear();
     std::fill(std::begin(timerElapsed_), std::end(timerElapsed_), 0);
     show_->Load(WriteSoakShow(show_->dir));
+    midiQueue_ = std::make_unique<MidiInputQueue>();
+    midi_ = std::make_unique<MidiInputHandler>(*show_->show, *midiQueue_, [this] { midiLater_ = true; });
+    midiLater_ = false;
+}
+
+void OfflineSoak::MidiIn() {
+    const int rows = show_->show->RowCount();
+    auto n = [this](int lo, int hi) {
+        return static_cast<std::uint8_t>(std::uniform_int_distribution<int>(lo, hi)(rng_));
+    };
+    // Notes and programs mostly on lines of the show, now and then past its end or 0.
+    const auto line = [&] {
+        return n(0, 9) == 0 ? n(0, 127) : n(1, static_cast<std::uint8_t>(std::max(rows, 1)));
+    };
+    MidiShortMessage m;
+    switch (n(0, 5)) {
+        case 0:
+        case 1:
+            m = {0x90, line(), n(0, 127)};
+            break;
+        case 2:
+            m = {0x80, line(), n(0, 2) == 0 ? std::uint8_t{0} : n(1, 127)};
+            break;
+        case 3:
+            m = {0xC0, line(), 0};
+            break;
+        case 4:
+            m = {0xB0, n(0, 2) == 0 ? std::uint8_t{123} : n(0, 127), 0};
+            break;
+        default:
+            m = {static_cast<std::uint8_t>(0x90 | n(1, 15)), line(), 100};  // another channel
+            break;
+    }
+    std::snprintf(current_, sizeof current_, "midi %02X %d %d", m.status, m.data1, m.data2);
+    midiQueue_->Push(m);
+    midiLater_ = false;
+    midi_->Notification();
 }
 
 bool OfflineSoak::Run() {
@@ -238,6 +280,13 @@ void OfflineSoak::Act(int kind) {
             break;
         case DeliverEvents:
             audio::ProcessEvents();
+            if (midiLater_) {
+                midiLater_ = false;
+                midi_->Notification();
+            }
+            break;
+        case MidiMessage:
+            MidiIn();
             break;
         default:
             break;

@@ -22,6 +22,14 @@
 namespace nv::test {
 
 class ShowFixture;
+}  // namespace nv::test
+
+namespace nv {
+class MidiInputQueue;
+class MidiInputHandler;
+}  // namespace nv
+
+namespace nv::test {
 
 struct SoakOptions {
     std::uint64_t seed = 1;
@@ -58,10 +66,15 @@ class OfflineSoak {
     void FreeAllChains();
     int RandomRow();
     void Fail(const std::string& why);
+    // A random message as a MIDI port would deliver it, handled as the program handles it.
+    void MidiIn();
 
     SoakOptions options_;
     std::mt19937_64 rng_;
     std::unique_ptr<ShowFixture> show_;
+    std::unique_ptr<MidiInputQueue> midiQueue_;
+    std::unique_ptr<MidiInputHandler> midi_;
+    bool midiLater_ = false;                          // the handler asked for another notification
     std::map<int, std::size_t> handlesAfterStopAll_;  // selected row -> handle count
     std::size_t handlesAtStart_ = 0;
     int timerElapsed_[5] = {};

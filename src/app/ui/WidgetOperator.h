@@ -22,6 +22,9 @@ class WidgetOperator : public OperatorPort {
     // The window messages are shown over; until it exists they are centred on the screen.
     void SetWindow(QWidget* window) { window_ = window; }
     std::function<void(bool)> onCueListEnabled;
+    // Runs before each message is shown (the splash stands on top of everything while the program
+    // starts and would hide a message behind it).
+    std::function<void()> beforeMessage;
 
     // "\n\r" and "\r" are the line breaks of our texts.
     static QString DisplayText(const QString& text);

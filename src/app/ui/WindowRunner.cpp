@@ -31,18 +31,25 @@ int RunWindow(GuardedApplication<QApplication>& app, const QString& programPath,
     StyleManager styles;
     styles.Apply(StyleManager::kDefaultStyle);
     WidgetOperator op;
+    // A port that does not open, a settings file that cannot be read: such a message at start-up
+    // takes the splash away rather than sitting behind it.
+    op.beforeMessage = [&splash] {
+        if (splash.isVisible()) splash.hide();
+    };
     MainShow show(op, ProgramPaths::ForProgram(programPath));
     SystemVolume systemVolume;
     TNVForm1 window(show, op, styles, &systemVolume);
     app.onException = [&show](const QString& text) { show.AppException(text); };
 
     if (!show.FormCreate(arguments, QRect(100, 100, 1024, 700))) {
+        op.beforeMessage = nullptr;
         app.onException = nullptr;
         return 1;
     }
     window.ApplySettings();
     window.show();
     splash.finish(&window);
+    op.beforeMessage = nullptr;
     std::function<void()> closeOnSignal = [&] {
         if (show.Cues().Reading) {
             QTimer::singleShot(50, closeOnSignal);

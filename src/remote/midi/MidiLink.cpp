@@ -182,12 +182,13 @@ bool MidiLink::MidiCue() {
         return false;
     }
     if (!out_.Send(last_)) return false;
-    if (LogLevel() > 0)
-        Log(QStringLiteral("Midi out %1 %2 %3")
-                .arg(last_.status, 2, 16, QLatin1Char('0'))
-                .arg(last_.data1, 2, 16, QLatin1Char('0'))
-                .arg(last_.data2, 2, 16, QLatin1Char('0'))
-                .toUpper());
+    if (LogLevel() > 0) {
+        const auto hex = [](std::uint8_t b) {
+            return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+        };
+        Log(QStringLiteral("Midi out ") + hex(last_.status) + QLatin1Char(' ') + hex(last_.data1) +
+            QLatin1Char(' ') + hex(last_.data2));
+    }
     return true;
 }
 

@@ -1,6 +1,10 @@
 #include "remote/midi/MidiPortDirectory.h"
 
 #include <RtMidi.h>
+#include <jack/jack.h>
+
+#include <QFileInfo>
+#include <mutex>
 
 #include "remote/midi/MidiPortName.h"
 #include "support/Log.h"
@@ -15,6 +19,20 @@ void LogRtMidiError(RtMidiError::Type type, const std::string& text, void*) {
         return;
     }
     Log(QStringLiteral("Midi: ") + QString::fromStdString(text));
+}
+
+// libjack prints every failed connection to standard error; while no JACK server runs, that is
+// one complaint per listing. Its messages go to the verbose log instead.
+void JackMessage(const char* text) {
+    if (LogLevel() > 1) Log(QStringLiteral("Jack: ") + QString::fromLocal8Bit(text));
+}
+
+void QuietJack() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        jack_set_error_function(&JackMessage);
+        jack_set_info_function(&JackMessage);
+    });
 }
 
 bool Ours(const QString& name) {
@@ -44,9 +62,17 @@ struct MidiPortDirectory::Backend {
     RtMidi::Api api;
     std::unique_ptr<RtMidiIn> in;
     std::unique_ptr<RtMidiOut> out;
+    bool missingLogged = false;
 
     // Creates the listing clients when the back end is there (again).
     void Ensure() {
+        // Without the sequencer device alsa-lib complains on standard error at every attempt.
+        if (api == RtMidi::LINUX_ALSA && !QFileInfo::exists(QStringLiteral("/dev/snd/seq"))) {
+            if (!missingLogged && LogLevel() > 0)
+                Log(QStringLiteral("Midi: no ALSA sequencer on this machine"));
+            missingLogged = true;
+            return;
+        }
         try {
             if (!in) {
                 in = std::make_unique<RtMidiIn>(api, MidiPortDirectory::ClientName().toStdString());
@@ -56,8 +82,13 @@ struct MidiPortDirectory::Backend {
                 out = std::make_unique<RtMidiOut>(api, MidiPortDirectory::ClientName().toStdString());
                 out->setErrorCallback(&LogRtMidiError);
             }
+            missingLogged = false;
         } catch (const RtMidiError& e) {
-            if (LogLevel() > 1) Log(QStringLiteral("Midi: ") + QString::fromStdString(e.getMessage()));
+            // Asked again at every listing: said once until it answers.
+            if (!missingLogged && LogLevel() > 0)
+                Log(QStringLiteral("Midi: no ") + QString::fromStdString(RtMidi::getApiDisplayName(api)) +
+                    QStringLiteral(" ports (") + QString::fromStdString(e.getMessage()) + QLatin1Char(')'));
+            missingLogged = true;
         }
     }
 };
@@ -67,12 +98,13 @@ QString MidiPortDirectory::ClientName() {
 }
 
 MidiPortDirectory::MidiPortDirectory() {
+    QuietJack();
     std::vector<RtMidi::Api> apis;
     RtMidi::getCompiledApi(apis);
     for (const RtMidi::Api preferred : {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK}) {
         for (const RtMidi::Api api : apis)
             if (api == preferred)
-                backends_.push_back(std::make_unique<Backend>(Backend{api, nullptr, nullptr}));
+                backends_.push_back(std::make_unique<Backend>(Backend{api, nullptr, nullptr, false}));
     }
 }
 

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
 
 #include "FreePort.h"
+#include "JackTestServer.h"
+#include "MidiTestClient.h"
 #include "UiTestSupport.h"
 #include "app/core/MainShow.h"
 #include "app/ui/CueListView.h"
@@ -15,6 +18,7 @@
 #include "app/ui/StyleManager.h"
 #include "app/ui/WidgetOperator.h"
 #include "audio/engine/Engine.h"
+#include "remote/midi/MidiLink.h"
 #include "show/KeyControl.h"
 #include "show/ShowControl.h"
 #include "support/IniFile.h"
@@ -71,6 +75,49 @@ class MainWindowTest : public ::testing::Test {
   private:
     QString startDir_ = QDir::currentPath();
 };
+
+QStringList Entries(QMenu* menu) {
+    QStringList out;
+    for (QAction* a : menu->actions())
+        out << (a->isChecked() ? "*" : "") + a->text();
+    return out;
+}
+
+TEST_F(MainWindowTest, MidiPortMenusListThePortsAndChoosingAnOutputOffersMidiCues) {
+    if (!test::JackTestServer::Installed()) GTEST_SKIP() << "jackd is not installed";
+    test::JackTestServer jack;
+    QString why;
+    ASSERT_TRUE(jack.Start(&why)) << why.toStdString();
+    test::MidiTestClient client(RtMidi::UNIX_JACK, "nvui");
+    client.OpenNotes();
+    client.OpenRecorder();
+    {
+        IniFile ini(dir.file("program/norvane.ini"));
+        ini.WriteString("Settings", "MidiInPort", client.NotesPort());
+        ini.UpdateFile();
+    }
+    Program p(*this);
+    auto* in = p.window.findChild<QMenu*>(QStringLiteral("menMidiIn"));
+    auto* out = p.window.findChild<QMenu*>(QStringLiteral("menMidiOut"));
+    ASSERT_TRUE(in && out);
+    ASSERT_TRUE(p.mainShow.Remote().Midi()->InputOpen());
+    emit in->aboutToShow();
+    emit out->aboutToShow();
+    EXPECT_EQ(Entries(in), (QStringList{"None", "*nvui:notes"}));
+    EXPECT_EQ(Entries(out), (QStringList{"*None", "nvuirec:rec"}));
+    EXPECT_FALSE(p.mainShow.Show().Kinds().Captions().contains("Midi Output"));
+
+    out->actions().at(1)->trigger();
+    EXPECT_TRUE(p.mainShow.Remote().Midi()->OutputOpen());
+    EXPECT_TRUE(p.mainShow.Remote().Midi()->InputOpen()) << "choosing the output opens the input again";
+    EXPECT_EQ(p.mainShow.Show().Kinds().Captions().last(), "Midi Output");
+    emit out->aboutToShow();
+    EXPECT_EQ(Entries(out), (QStringList{"None", "*nvuirec:rec"}));
+
+    in->actions().at(0)->trigger();
+    EXPECT_FALSE(p.mainShow.Remote().Midi()->InputOpen());
+    EXPECT_TRUE(p.mainShow.Remote().Midi()->OutputOpen());
+}
 
 TEST_F(MainWindowTest, ShowsTheShowAndFollowsTheOperator) {
     Program p(*this);

@@ -94,6 +94,11 @@ QString NorvaneInstance::WriteWav(const QString& name, double seconds) const {
     return name;
 }
 
+QString NorvaneInstance::SettingsText() const {
+    QFile f(ini_);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
 QString NorvaneInstance::WriteShow(const std::vector<CueRecord>& cues) const {
     return dir_.write("show/show.cue", CueFileBytes(cues));
 }

@@ -50,6 +50,8 @@ class NorvaneInstance {
     bool WaitForLog(const QString& text, int timeoutMs);
     // Counts of `text` in the log.
     int LogCount(const QString& text) const;
+    // The program's settings file as it stands (after the program ended: what it wrote back).
+    QString SettingsText() const;
     // Standard error so far.
     QByteArray Errors();
     // SIGTERM and wait; returns the exit code, or -1 when it did not end normally.

@@ -4,7 +4,10 @@
 // program's log. Afterwards the program must still run, work through the commands still queued,
 // fall silent on Stop All, answer ping and play a last cue that is heard in the recording. The
 // second case stops the PulseAudio server in the middle of the run (by its pid) and starts it
-// again; the program must come through that as well.
+// again; the program must come through that as well. The third plays random MIDI into the program
+// besides (notes, program changes, note offs, All Notes Off, running status, SysEx, clock bytes)
+// from a port of a JACK server of the test's own, which goes away and comes back in the middle,
+// and fires MIDI output and mixer cues.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -17,11 +20,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <random>
 
 #include "EnvRestore.h"
+#include "FreePort.h"
+#include "JackTestServer.h"
+#include "MidiTestClient.h"
 #include "NorvaneInstance.h"
 #include "OscCommander.h"
 #include "PulseDevice.h"
@@ -104,7 +111,14 @@ std::vector<CueRecord> SoakShow(const QString& folder, const QString& device) {
     fadeIn.mixTime = 5;
     fadeIn.hotKey = 1;
     show.push_back(fadeIn);
-    show.push_back(sound("final", last));  // 14
+    show.push_back(sound("final", last));                            // 14
+    CueRecord midi = sound("midi out", QStringLiteral("91.3C.40"));  // 15
+    midi.kind = QStringLiteral("6");
+    show.push_back(midi);
+    CueRecord mutes = sound("mutes", QStringLiteral("1-4,7"));  // 16
+    mutes.kind = QStringLiteral("10");
+    mutes.autoAdvance = QStringLiteral("1");
+    show.push_back(mutes);
     return show;
 }
 
@@ -220,6 +234,7 @@ class ProgramSoak : public ::testing::Test {
         const qint64 end = static_cast<qint64>(span * 1000);
         for (qint64 next = 0; clock.elapsed() < end; next += 1000 / kCommandsPerSecond) {
             if (!program->Running()) return false;
+            if (besides) besides(rng);
             const QString command = RandomCommand(rng);
             osc.Send(command);
             ++sent;
@@ -295,7 +310,41 @@ class ProgramSoak : public ::testing::Test {
     std::uint64_t sent = 0;
     int recordings = 0;
     std::deque<QString> lastCommands;
+    // Runs at every command of the drive (another input playing at the same time).
+    std::function<void(std::mt19937_64&)> besides;
 };
+
+// A random MIDI message on channel 1 (the program's default), or bytes a port may deliver besides.
+MidiBytes RandomMidi(std::mt19937_64& rng) {
+    auto n = [&](int lo, int hi) {
+        return static_cast<unsigned char>(std::uniform_int_distribution<int>(lo, hi)(rng));
+    };
+    // Lines 1..13, 15 and 16: the final line is kept for the end.
+    auto line = [&] {
+        const unsigned char l = n(1, 15);
+        return static_cast<unsigned char>(l >= kFinalLine ? l + 1 : l);
+    };
+    switch (std::uniform_int_distribution<int>(0, 9)(rng)) {
+        case 0:
+        case 1:
+        case 2:
+            return {0x90, line(), n(1, 127)};
+        case 3:
+            return {0xC0, line()};
+        case 4:
+            return {0x80, line(), static_cast<unsigned char>(n(0, 1) ? 64 : 0)};
+        case 5:
+            return {0xB0, 123, 0};
+        case 6:
+            return {line(), 0};  // running status after whatever went before
+        case 7:
+            return {0xF0, 0x7E, n(0, 127), 0x06, 0x01, 0xF7};
+        case 8:
+            return {0x91, line(), 100};  // another channel: not heard
+        default:
+            return {0xF8};
+    }
+}
 
 TEST_F(ProgramSoak, RandomOscCommandsLeaveTheProgramAliveAnsweringAndPlaying) {
     QString why;
@@ -324,6 +373,44 @@ TEST_F(ProgramSoak, ThePulseAudioServerGoesAwayAndComesBackInTheMiddle) {
     std::cout << "program soak: PulseAudio server started again" << std::endl;
     EXPECT_TRUE(Drive(seconds * 0.6, rng, osc)) << "the program ended after the server came back\n"
                                                 << Diagnostics();
+    CheckStillServes(osc);
+}
+
+TEST_F(ProgramSoak, RandomMidiBesidesTheOscWithThePortGoingAwayInTheMiddle) {
+    if (!JackTestServer::Installed()) GTEST_SKIP() << "jackd is not installed";
+    JackTestServer jack;
+    QString why;
+    ASSERT_TRUE(jack.Start(&why)) << why.toStdString();
+    MidiTestClient client(RtMidi::UNIX_JACK, "nvsoak");
+    client.OpenNotes();
+    client.OpenRecorder();
+    program->Set("MidiInPort", client.NotesPort());
+    program->Set("MidiOutPort", client.RecorderPort());
+    program->Set("Mixer Port", FreeUdpPort());
+    program->Set("Mixer Start", 1);
+    program->Set("Mixer End", 8);
+    ASSERT_TRUE(program->Start(showFile, &why)) << why.toStdString();
+    ASSERT_TRUE(program->WaitForLog(QStringLiteral("Midi input nvsoak:notes open"), 10000)) << Diagnostics();
+    OscCommander osc(program->OscPort());
+    std::mt19937_64 rng(seed);
+    std::uint64_t midiSent = 0;
+    besides = [&](std::mt19937_64& r) {
+        if (!client.NotesOpen()) return;
+        client.Send(RandomMidi(r));
+        ++midiSent;
+    };
+    ASSERT_TRUE(Drive(seconds * 0.4, rng, osc)) << Diagnostics();
+    client.CloseNotes();
+    ASSERT_TRUE(Drive(5, rng, osc)) << "the program ended while its MIDI port was away\n" << Diagnostics();
+    client.OpenNotes();
+    EXPECT_TRUE(Drive(seconds * 0.6, rng, osc)) << Diagnostics();
+    std::cout << "program soak: " << midiSent << " MIDI messages sent, " << client.Received().size()
+              << " received from MIDI cues" << std::endl;
+    const QString log = program->LogText();
+    EXPECT_EQ(log.count(QStringLiteral("Midi input nvsoak:notes went away")), 1) << Diagnostics();
+    EXPECT_EQ(log.count(QStringLiteral("Midi input nvsoak:notes is back")), 1) << Diagnostics();
+    EXPECT_GT(log.count(QStringLiteral("Trigger midi")), 0) << Diagnostics();
+    besides = nullptr;
     CheckStillServes(osc);
 }
 

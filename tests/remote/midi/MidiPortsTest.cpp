@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "JackTestServer.h"
+#include "MidiTestClient.h"
 #include "RecordingShow.h"
 #include "ScriptedOperator.h"
 #include "TestEventLoop.h"
@@ -17,48 +18,6 @@
 
 namespace nv {
 namespace {
-
-using Bytes = std::vector<unsigned char>;
-
-// The test's own client: a port that plays into Norvane and one that records what it sends.
-class TestClient {
-  public:
-    TestClient(RtMidi::Api api, const std::string& name) : api_(api), name_(name) {}
-
-    void OpenNotes() {
-        notes_ = std::make_unique<RtMidiOut>(api_, name_);
-        notes_->openVirtualPort("notes");
-    }
-    void CloseNotes() { notes_.reset(); }
-    void OpenRecorder() {
-        rec_ = std::make_unique<RtMidiIn>(api_, name_ + "rec");
-        rec_->ignoreTypes(false, false, false);
-        rec_->setCallback(&TestClient::Record, this);
-        rec_->openVirtualPort("rec");
-    }
-    void CloseRecorder() { rec_.reset(); }
-    void Send(const Bytes& bytes) { notes_->sendMessage(&bytes); }
-    std::vector<Bytes> Received() {
-        std::lock_guard lock(mutex_);
-        return received_;
-    }
-    QString NotesPort() const { return QString::fromStdString(name_ + ":notes"); }
-    QString RecorderPort() const { return QString::fromStdString(name_ + "rec:rec"); }
-
-  private:
-    static void Record(double, std::vector<unsigned char>* bytes, void* self) {
-        auto* c = static_cast<TestClient*>(self);
-        std::lock_guard lock(c->mutex_);
-        c->received_.push_back(*bytes);
-    }
-
-    RtMidi::Api api_;
-    std::string name_;
-    std::unique_ptr<RtMidiOut> notes_;
-    std::unique_ptr<RtMidiIn> rec_;
-    std::mutex mutex_;
-    std::vector<Bytes> received_;
-};
 
 class MidiPorts : public ::testing::TestWithParam<RtMidi::Api> {
   protected:
@@ -73,7 +32,7 @@ class MidiPorts : public ::testing::TestWithParam<RtMidi::Api> {
                 << "this machine has no ALSA sequencer (/dev/snd/seq; the snd-seq module is not loaded)";
         }
         show.rows = 200;
-        client = std::make_unique<TestClient>(GetParam(), "nvtest");
+        client = std::make_unique<test::MidiTestClient>(GetParam(), "nvtest");
     }
     void TearDown() override {
         link.reset();
@@ -92,7 +51,7 @@ class MidiPorts : public ::testing::TestWithParam<RtMidi::Api> {
     std::unique_ptr<test::JackTestServer> jack_;
     test::ScriptedOperator op;
     test::RecordingShow show;
-    std::unique_ptr<TestClient> client;
+    std::unique_ptr<test::MidiTestClient> client;
     std::unique_ptr<MidiLink> link;
 };
 
@@ -121,7 +80,7 @@ TEST_P(MidiPorts, NotesFireCuesAndMidiCuesReachThePort) {
     ASSERT_TRUE(link->ParseMidi("C1.5"));
     EXPECT_TRUE(link->MidiCue());
     ASSERT_TRUE(test::PumpUntil([&] { return client->Received().size() >= 2; }, 5000));
-    EXPECT_EQ(client->Received(), (std::vector<Bytes>{{0x91, 0x3C, 0x40}, {0xC1, 5}}));
+    EXPECT_EQ(client->Received(), (std::vector<test::MidiBytes>{{0x91, 0x3C, 0x40}, {0xC1, 5}}));
     EXPECT_TRUE(op.messages().empty());
 }
 
@@ -153,7 +112,7 @@ TEST_P(MidiPorts, APortThatGoesAwayIsReportedAndOpensAgainWhenItIsBack) {
     EXPECT_EQ(show.calls, (QStringList{"SelectAndPrepare 0", "Go midi"}));
     EXPECT_TRUE(link->MidiCue());
     ASSERT_TRUE(test::PumpUntil([&] { return !client->Received().empty(); }, 5000));
-    EXPECT_EQ(client->Received().front(), (Bytes{0x92, 0x10, 0x20}));
+    EXPECT_EQ(client->Received().front(), (test::MidiBytes{0x92, 0x10, 0x20}));
 }
 
 TEST_P(MidiPorts, ASavedPortThatIsNotThereAtStartOpensWhenItAppears) {
