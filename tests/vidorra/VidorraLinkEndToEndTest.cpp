@@ -30,6 +30,11 @@ class VidorraLinkTest : public ::testing::Test {
             "-f lavfi -i sine=frequency=440:duration=2 -shortest -pix_fmt yuv420p \"" +
             clip.toStdString() + "\"";
         ASSERT_EQ(std::system(make.c_str()), 0);
+        picture = dir.file(QStringLiteral("still.png"));
+        const std::string still =
+            "ffmpeg -nostdin -v error -y -f lavfi -i color=c=red:size=64x48 -frames:v 1 \"" +
+            picture.toStdString() + "\"";
+        ASSERT_EQ(std::system(still.c_str()), 0);
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -104,6 +109,7 @@ class VidorraLinkTest : public ::testing::Test {
     nv::test::TestApplication app;
     nv::test::TempDir dir;
     QString clip;
+    QString picture;
     QTcpServer server;
     QProcess player;
     QTcpSocket* link = nullptr;
@@ -158,6 +164,14 @@ TEST_F(VidorraLinkTest, PlaysAVideoForNorvaneAndAnswersAsItExpects) {
     send(Records({"resume", "infade200"}));
     ASSERT_TRUE(waitForPositionAbove(fadedAt));
     send(Records({"outfade200"}));
+    ASSERT_TRUE(waitForReply("done"));
+
+    // A picture: ready, then "pict" when shown.
+    send(Records({"open" + picture.toUtf8()}));
+    ASSERT_TRUE(waitForReply("open"));
+    send(Records({"bright100", "size0|0|100|100", "play", "infade100"}));
+    ASSERT_TRUE(waitForReply("pict"));
+    send(Records({"stop"}));
     ASSERT_TRUE(waitForReply("done"));
 
     send(Records({"open" + dir.file(QStringLiteral("missing.mp4")).toUtf8()}));
