@@ -16,6 +16,8 @@ packages=(
   libasound2-plugins
   # MIDI ports, USB DMX, QR code, web remote HTTP server
   librtmidi-dev libftdi1-dev libqrencode-dev libcpp-httplib-dev
+  # the video player vidorra
+  libmpv-dev
   # tests and benchmarks (ffmpeg: the peer of the engine's capacity benchmark)
   libgtest-dev libgmock-dev libbenchmark-dev ffmpeg clang libclang-rt-14-dev
   # real peers used by the end-to-end tests
