@@ -221,6 +221,12 @@ bool EditorSave::SaveClicked() {
             }
         }
     } catch (const CueFileError& e) {
+        // An append cut short by a full disk leaves part of a record at the end: it goes again.
+        try {
+            if (cues.File().IsOpen() && cues.File().SizeInBytes() > qint64(n) * kCueRecordSize)
+                cues.File().Truncate(n);
+        } catch (const CueFileError&) {
+        }
         Log(QStringLiteral("Cue not saved: ") + QString::fromStdString(e.what()));
         editor_.Op().ShowError(QStringLiteral("Could not Save"),
                                QStringLiteral("The cue could not be written to the cue file:\n\r") +

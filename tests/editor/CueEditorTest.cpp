@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QDir>
+#include <QProcess>
 
 #include "EditorFixture.h"
 #include "editor/EditorRecord.h"
@@ -269,21 +270,77 @@ TEST_F(CueEditorTest, PathLengthAndCharactersARecordCanHold) {
     EXPECT_EQ(FileBytes(), before);
 }
 
-TEST_F(CueEditorTest, AReadOnlyShowRefusesTheSaveAndKeepsItsRecord) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes read-only files";
-    LoadThree();
+// A file system of the test's own, small enough to fill: as root nothing else refuses a write.
+class SmallDisk {
+  public:
+    explicit SmallDisk(const QString& folder) : folder_(folder) {
+        QDir().mkpath(folder);
+        if (geteuid() != 0) return;
+        mounted_ = QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=256k", "tmpfs", folder}) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) QProcess::execute("umount", {"-l", folder_});
+    }
+    bool Mounted() const { return mounted_; }
+    bool ReadOnly() { return QProcess::execute("mount", {"-o", "remount,ro", folder_}) == 0; }
+    // Fills what is left with a file.
+    void Fill() {
+        QFile filler(folder_ + "/filler");
+        filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        const QByteArray block(512, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+    }
+
+  private:
+    QString folder_;
+    bool mounted_ = false;
+};
+
+TEST_F(CueEditorTest, AFullDiskOrAReadOnlyShowRefusesTheSaveAndKeepsTheFile) {
+    SmallDisk disk(dir.file("small"));
+    if (!disk.Mounted()) GTEST_SKIP() << "needs root to mount a small tmpfs for the test";
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        WriteTone(dir.file(QString("small/") + name), 0.01, 8000);
+    const QString path = dir.file("small/show.nvc");
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        // 128 records fill whole pages: an append needs a page of its own.
+        f.write(CueFileBytes(std::vector<CueRecord>(128, SoundCue("S1", "a.wav"))));
+    }
+    cues.ReadCues(path);
+    Select(0);
+    disk.Fill();
     const QByteArray before = FileBytes();
-    ::chmod(qPrintable(cues.CueFileName), 0444);
-    cues.ReadCues(cues.CueFileName);
+
+    // An insert rewrites the whole file, which no longer fits; an append finds no room either.
+    for (EditorMode mode : {EditorMode::Insert, EditorMode::Add}) {
+        CueEditor::NewCueDefaults d;
+        d.description = "New";
+        d.file = "c.wav";
+        editor.OpenForNew(mode, d);
+        editor.Form().Stoptime = "0.01";
+        op.Clear();
+        EXPECT_FALSE(editor.SaveClicked());
+        EXPECT_EQ(op.titles(), QStringList{"Could not Save"});
+        EXPECT_EQ(FileBytes(), before) << "nothing half written";
+    }
+
+    // A show on a file system mounted read-only opens for reading only.
+    cues.File().Close();
+    QFile::remove(dir.file("small/filler"));
+    ASSERT_TRUE(disk.ReadOnly());
+    cues.ReadCues(path);
     Select(0);
     ASSERT_TRUE(editor.OpenForEdit());
     editor.Form().Edit1 = "Changed";
-    editor.Form().Stoptime = "0.5";
+    editor.Form().Stoptime = "0.01";
     op.Clear();
     EXPECT_FALSE(editor.SaveClicked());
     EXPECT_TRUE(op.titles().contains("Could not Save")) << op.titles().join(", ").toStdString();
-    ::chmod(qPrintable(cues.CueFileName), 0644);
     EXPECT_EQ(FileBytes(), before);
+    cues.File().Close();
 }
 
 TEST_F(CueEditorTest, EveryFifthSaveLeavesABackupAndAtMostThreeStay) {
