@@ -30,6 +30,7 @@
 namespace nv {
 
 class OperatorPort;
+class CueEditor;
 
 // Where the program's files are.
 struct ProgramPaths {
@@ -88,6 +89,8 @@ class MainShow {
     ShowClock& Clock() { return clock_; }
     // Text commands, OSC, play-button sync, Stream Deck.
     RemoteControl& Remote() { return *remote_; }
+    // The cue editor's model (the desktop program's dialog shows it).
+    CueEditor& Editor() { return *editor_; }
     bool KeepTimerActive() const { return keepTimer_.isActive(); }
     bool ActivatedOnce() const { return activatedOnce_; }
 
@@ -137,6 +140,7 @@ class MainShow {
     LevelFaders levels_;
     std::unique_ptr<ShowControl> control_;
     std::unique_ptr<RemoteControl> remote_;
+    std::unique_ptr<CueEditor> editor_;
     ShowClock clock_;
     QTimer clockTimer_;
     bool engineStarted_ = false;
