@@ -21,6 +21,7 @@
 #include "TempDir.h"
 #include "TestShowFiles.h"
 #include "ToneLevels.h"
+#include "WindowProgram.h"
 #include "app/core/MainShow.h"
 #include "app/ui/CueEditorDialog.h"
 #include "app/ui/MainWindow.h"
@@ -39,18 +40,6 @@ void Pump(int ms) {
     t.start();
     while (t.elapsed() < ms)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
-
-void WhenShown(QDialog* dialog, std::function<void()> act) {
-    auto* poll = new QTimer(dialog);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, dialog, act] {
-        if (!dialog->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
-        act();
-    });
-    poll->start();
 }
 
 TEST(EditorToSink, ACueMadeInTheEditorIsSavedListedAndHeard) {
@@ -83,25 +72,18 @@ TEST(EditorToSink, ACueMadeInTheEditorIsSavedListedAndHeard) {
         ini.WriteString("Settings", "DeviceName", deviceName);
         ini.UpdateFile();
     }
-    UseFreeOscPort(dir.file("program/norvane.ini"));
     WriteSine(dir.file("show/thunder.wav"), 3.0, kHz, 0.3);
     CueRecord first = SoundCue("S1-Silence", "0");
     first.device = QString::number(device);
     const QString show = dir.write("show/show.cue", CueFileBytes({first}));
 
-    WidgetOperator op;
-    StyleManager styles;
-    MainShow mainShow(op, ProgramPaths::ForProgram(dir.file("program/norvane")));
-    TNVForm1 window(mainShow, op, styles, nullptr);
-    ASSERT_TRUE(mainShow.FormCreate({show}));
-    window.ApplySettings();
-    window.show();
-    mainShow.DeferredStartup();
-    mainShow.FormActivate();
+    WindowProgram program(dir.file("program/norvane"), show);
+    MainShow& mainShow = program.mainShow;
+    TNVForm1& window = program.window;
     auto* dialog = window.findChild<CueEditorDialog*>();
     ASSERT_NE(dialog, nullptr);
 
-    WhenShown(dialog, [&] {
+    test::WhenShown(dialog, [&] {
         dialog->findChild<QLineEdit*>("Edit3")->setText("S2");
         dialog->findChild<QLineEdit*>("Edit1")->setText("Thunder");
         dialog->findChild<QLineEdit*>("Edit2")->setText(dir.file("show/thunder.wav"));
