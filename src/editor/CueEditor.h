@@ -10,7 +10,9 @@
 // nested event loops.
 #include <QString>
 #include <functional>
+#include <vector>
 
+#include "cuelist/CueRecord.h"
 #include "editor/EditorSettings.h"
 #include "editor/RecentCommands.h"
 #include "show/CueEditorFields.h"
@@ -100,6 +102,10 @@ class CueEditor {
     std::function<int()> outputSpeakers = [] { return 2; };
     // After the save re-read the show: the view shows the list again.
     std::function<void()> onListReread;
+    // A save changed the show's records (for the edit history).
+    std::function<void(const QString& what, const std::vector<CueRecord>& before,
+                       const std::vector<CueRecord>& after)>
+        onRecordsChanged;
 
     // Marks the form changed (the dialog's change handlers).
     void Modified() {

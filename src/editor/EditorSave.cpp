@@ -190,7 +190,9 @@ bool EditorSave::SaveClicked() {
     if (IsVideoKind(kind)) f.Edit2 = record.file;
 
     int r = show.CurrentRow();
+    std::vector<CueRecord> before;
     try {
+        if (editor_.onRecordsChanged) before = cues.File().ReadAll();
         if (st.mode == EditorMode::Insert) {
             r = std::clamp(show.CurrentRow(), 0, n);
             std::vector<CueRecord> all = cues.File().ReadAll();
@@ -234,6 +236,12 @@ bool EditorSave::SaveClicked() {
                                    QStringLiteral("\n\rThe cue file keeps the cue as it was."));
         s.CueUnplayable = true;
         return false;
+    }
+    if (editor_.onRecordsChanged) {
+        try {
+            editor_.onRecordsChanged(QStringLiteral("Save cue %1").arg(r + 1), before, cues.File().ReadAll());
+        } catch (const CueFileError&) {
+        }
     }
     if (kind == Kind::Osc || kind == Kind::Mixer) editor_.Recent().Add(kind, f.Edit2);
     st.NewCue = false;

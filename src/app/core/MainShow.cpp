@@ -9,6 +9,7 @@
 #include <QTime>
 #include <algorithm>
 
+#include "app/core/ListCommands.h"
 #include "app/core/LocalAddress.h"
 #include "audio/engine/Audio.h"
 #include "cuelist/CuePath.h"
@@ -64,6 +65,11 @@ MainShow::MainShow(OperatorPort& op, ProgramPaths paths)
     };
     remote_ = std::make_unique<RemoteControl>();
     editor_ = std::make_unique<CueEditor>(*control_, backups_, op_);
+    list_ = std::make_unique<ListCommands>(*this);
+    editor_->onRecordsChanged = [this](const QString& what, const std::vector<CueRecord>& before,
+                                       const std::vector<CueRecord>& after) {
+        list_->Record(what, before, after);
+    };
     editor_->masterLevel = [this] { return MVol.Position(); };
     editor_->Recent() = RecentCommands(RecentCommands::DefaultPath());
     editor_->mediaDuration = [](const QString& path) { return MediaDurationTenths(path); };
