@@ -14,6 +14,7 @@
 #include <set>
 #include <vector>
 
+#include "app/core/LightingControl.h"
 #include "app/core/MainSettings.h"
 #include "app/core/RemoteControl.h"
 #include "app/core/ShowParticipant.h"
@@ -88,6 +89,8 @@ class MainShow {
     ShowClock& Clock() { return clock_; }
     // Text commands, OSC, play-button sync, Stream Deck.
     RemoteControl& Remote() { return *remote_; }
+    // The DMX output and the lighting program's link.
+    LightingControl& Lighting() { return *lighting_; }
     bool KeepTimerActive() const { return keepTimer_.isActive(); }
     bool ActivatedOnce() const { return activatedOnce_; }
 
@@ -137,6 +140,7 @@ class MainShow {
     LevelFaders levels_;
     std::unique_ptr<ShowControl> control_;
     std::unique_ptr<RemoteControl> remote_;
+    std::unique_ptr<LightingControl> lighting_;
     ShowClock clock_;
     QTimer clockTimer_;
     bool engineStarted_ = false;
