@@ -1,6 +1,7 @@
 #include "dmx/UsbDmxPro.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int kAnswerWaitMs = 1000;
 constexpr int kReadChunk = 4096;
+constexpr int kStaleMs = 100;  // a widget sends each message in one go
 
 // "usb-ENTTEC_DMX_USB_PRO_EN123456-if00-port0": maker and product, then the serial number.
 UsbDmxDevice FromName(const QFileInfo& entry) {
@@ -49,7 +51,9 @@ bool RawMode(int fd) {
     cfsetospeed(&t, B115200);
     t.c_cflag |= CLOCAL | CREAD;
     t.c_cflag &= ~(CSTOPB | CRTSCTS);
-    t.c_cc[VMIN] = 0;
+    // With the descriptor non-blocking, VMIN 1 makes an empty read say EAGAIN, so that a read of 0
+    // bytes means the device hung up.
+    t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
     if (tcsetattr(fd, TCSANOW, &t) != 0) return false;
     tcflush(fd, TCIOFLUSH);
@@ -59,6 +63,11 @@ bool RawMode(int fd) {
 }  // namespace
 
 UsbDmxPro::UsbDmxPro(OperatorPort& op) : op_(op) {
+    staleTimer_.setSingleShot(true);
+    QObject::connect(&staleTimer_, &QTimer::timeout, [this] {
+        Answers(reader_.Resync());
+        if (reader_.Pending()) staleTimer_.start(kStaleMs);
+    });
     answerTimer_.setSingleShot(true);
     QObject::connect(&answerTimer_, &QTimer::timeout, [this] {
         if (!parameters_)
@@ -127,6 +136,7 @@ bool UsbDmxPro::Open() {
 
 void UsbDmxPro::Close() {
     answerTimer_.stop();
+    staleTimer_.stop();
     readNotifier_.reset();
     writeNotifier_.reset();
     if (fd_ >= 0) ::close(fd_);
@@ -201,24 +211,35 @@ void UsbDmxPro::ReadReplies() {
             return;
         }
         if (n == 0) {
-            DeviceGone(QStringLiteral("the device hung up"));
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+                DeviceGone(QStringLiteral("the device hung up"));
             return;
         }
         const QByteArray bytes(buf, static_cast<int>(n));
         LogIfEnabled(QStringLiteral("Got ") + HexDump(bytes));
-        const int skippedBefore = reader_.SkippedBytes();
-        for (const UsbProMessage& m : reader_.Feed(bytes)) {
-            if (const auto p = ReadUsbProParameters(m); p && !parameters_) {
-                parameters_ = p;
-                answerTimer_.stop();
-                Log(QStringLiteral("Output on USBDMX Pro port: ") + device_.serial +
-                    QStringLiteral("  Firmware: ") + QString::number(p->firmwareMajor) + QLatin1Char('.') +
-                    QString::number(p->firmwareMinor));
-            }
+        Answers(reader_.Feed(bytes));
+        if (reader_.Pending())
+            staleTimer_.start(kStaleMs);
+        else
+            staleTimer_.stop();
+    }
+}
+
+void UsbDmxPro::Answers(const std::vector<UsbProMessage>& messages) {
+    for (const UsbProMessage& m : messages) {
+        if (const auto p = ReadUsbProParameters(m); p && !parameters_) {
+            parameters_ = p;
+            answerTimer_.stop();
+            Log(QStringLiteral("Output on USBDMX Pro port: ") + device_.serial +
+                QStringLiteral("  Firmware: ") + QString::number(p->firmwareMajor) + QLatin1Char('.') +
+                QString::number(p->firmwareMinor));
         }
-        if (reader_.SkippedBytes() != skippedBefore)
-            Log(QStringLiteral("USB DMX: ") + QString::number(reader_.SkippedBytes() - skippedBefore) +
-                QStringLiteral(" bytes from the interface make no message and were skipped"));
+    }
+    if (reader_.SkippedBytes() != skippedLogged_) {
+        Log(QStringLiteral("USB DMX: ") + QString::number(reader_.SkippedBytes() - skippedLogged_) +
+            QStringLiteral(" bytes from the interface make no message and were skipped"));
+        skippedLogged_ = reader_.SkippedBytes();
     }
 }
 

@@ -70,6 +70,7 @@ class UsbDmxPro {
     void Queue(const QByteArray& bytes, bool control);
     void Flush();
     void ReadReplies();
+    void Answers(const std::vector<UsbProMessage>& messages);
     void DeviceGone(const QString& why);
 
     OperatorPort& op_;
@@ -82,8 +83,10 @@ class UsbDmxPro {
     UsbProReader reader_;
     std::optional<UsbProParameters> parameters_;
     QTimer answerTimer_;
+    QTimer staleTimer_;  // a message begun that does not end soon is garbage
     bool lost_ = false;
     bool droppedLogged_ = false;
+    int skippedLogged_ = 0;
 };
 
 }  // namespace nv

@@ -65,6 +65,13 @@ std::vector<UsbProMessage> UsbProReader::Feed(const QByteArray& bytes) {
     return out;
 }
 
+std::vector<UsbProMessage> UsbProReader::Resync() {
+    if (buffer_.isEmpty()) return {};
+    buffer_.remove(0, 1);
+    ++skipped_;
+    return Feed({});
+}
+
 QString HexDump(const QByteArray& bytes) {
     QString s;
     s.reserve(bytes.size() * 3 + bytes.size() / 25);

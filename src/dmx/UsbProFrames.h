@@ -49,6 +49,10 @@ std::optional<UsbProParameters> ReadUsbProParameters(const UsbProMessage& messag
 class UsbProReader {
   public:
     std::vector<UsbProMessage> Feed(const QByteArray& bytes);
+    // A message begun long ago that never ended was garbage with a start byte in it: its start
+    // byte is skipped and what follows it read again.
+    std::vector<UsbProMessage> Resync();
+    bool Pending() const { return !buffer_.isEmpty(); }
     int SkippedBytes() const { return skipped_; }
 
   private:
