@@ -110,6 +110,7 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     QToolButton* cpuIndicator_ = nullptr;
     ShowMenus* menus_ = nullptr;
     QLabel* oscFlag_ = nullptr;
+    QLabel* lightFlag_ = nullptr;  // "NV Lighting is connected"
     QLabel* syncPanel_ = nullptr;
     QLabel* deviceFlag_ = nullptr;  // shown while a sound device's output is lost
     QTimer* clockTimer_ = nullptr;
