@@ -67,7 +67,10 @@ struct ShowHooks {
     std::function<bool(int row)> midiCue, mixerCue;
     // Kinds "6" and "10": the selection parses the cue's command text (the parsers tell the
     // operator what is wrong with it); false when it is not valid.
-    std::function<bool(const QString&command)> midiParse, mixerParse;
+    std::function<bool(const QString& command)> midiParse, mixerParse;
+    // The cue editor's check of a mixer cue's channel list: like mixerParse, but on channel states
+    // of its own, so checking a cue never changes what the next mixer cue sends.
+    std::function<bool(const QString& command)> mixerCheck;
     // Video cues: selection, Go and the transport's commands ("stop", "cpause", "pause",
     // "outfade1000", "resume", "stopall") belong to the video link; `forward` seeks.
     std::function<void(int row)> videoSelected, videoGo;
