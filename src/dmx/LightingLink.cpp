@@ -10,8 +10,12 @@ const QString kBlanks = QStringLiteral("     ");
 
 }  // namespace
 
-LightingLink::LightingLink(OperatorPort& op, QHostAddress address, quint16 port, Hooks hooks)
-    : op_(op), address_(std::move(address)), port_(port), hooks_(std::move(hooks)) {
+LightingLink::LightingLink(OperatorPort& op, QHostAddress address, quint16 port, Hooks hooks, int waitLimitMs)
+    : op_(op),
+      address_(std::move(address)),
+      port_(port),
+      hooks_(std::move(hooks)),
+      waitLimitMs_(waitLimitMs) {
     QObject::connect(&server_, &QTcpServer::newConnection, [this] { NewConnection(); });
     quiet_.setSingleShot(true);
     quiet_.setInterval(kQuietMs);
@@ -24,7 +28,7 @@ LightingLink::LightingLink(OperatorPort& op, QHostAddress address, quint16 port,
     waitLimit_.setSingleShot(true);
     QObject::connect(&waitLimit_, &QTimer::timeout, [this] {
         done_ = true;
-        EndWait(true, QStringLiteral("no \"done\" from NV Lighting within 5 minutes"));
+        EndWait(true, QStringLiteral("no \"done\" from NV Lighting in time"));
     });
 }
 
@@ -189,7 +193,7 @@ bool LightingLink::LightingCue(int row, const QString& text, int advanceMode) {
     Send(text);
     if (!willWait || done_) return true;
     waitRow_ = row;
-    waitLimit_.start(kWaitLimitMs);
+    waitLimit_.start(waitLimitMs_);
     LogIfEnabled(QStringLiteral("Lighting cue ") + QString::number(row + 1) +
                  QStringLiteral(" waits for \"done\""));
     return false;

@@ -46,7 +46,9 @@ class LightingLink {
         std::function<void(bool connected)> connectedChanged;
     };
 
-    LightingLink(OperatorPort& op, QHostAddress address, quint16 port, Hooks hooks);
+    // `waitLimitMs`: how long a cue waits for "done" at most.
+    LightingLink(OperatorPort& op, QHostAddress address, quint16 port, Hooks hooks,
+                 int waitLimitMs = kWaitLimitMs);
     ~LightingLink();
     LightingLink(const LightingLink&) = delete;
     LightingLink& operator=(const LightingLink&) = delete;
@@ -87,6 +89,7 @@ class LightingLink {
     QByteArray pending_;
     QTimer quiet_;
     QTimer waitLimit_;
+    int waitLimitMs_;
     bool done_ = true;
     int waitRow_ = -1;
     bool closing_ = false;

@@ -156,3 +156,26 @@ TEST_F(LightingFixture, FloodsAndEndlessTextLeaveTheLinkWorking) {
 
 }  // namespace
 }  // namespace nv
+
+namespace nv {
+namespace {
+
+TEST(LightingLinkWait, ACueWithoutDoneStopsWaitingAtItsLimit) {
+    test::TestApplication app;
+    test::ScriptedOperator op;
+    std::vector<int> over;
+    LightingLink::Hooks h;
+    h.waitOver = [&](int row) { over.push_back(row); };
+    LightingLink link(op, QHostAddress::LocalHost, 0, std::move(h), 100);
+    ASSERT_TRUE(link.Start());
+    QTcpSocket client;
+    client.connectToHost(QHostAddress::LocalHost, link.Port());
+    ASSERT_TRUE(test::PumpUntil([&] { return link.Connected(); }));
+    EXPECT_FALSE(link.LightingCue(6, QStringLiteral("play 7"), 1));
+    EXPECT_TRUE(test::PumpUntil([&] { return !over.empty(); }, 3000));
+    EXPECT_EQ(over, std::vector<int>{6});
+    EXPECT_TRUE(link.Done());
+}
+
+}  // namespace
+}  // namespace nv
