@@ -27,8 +27,9 @@ bool TMArtnetDecoder::SendArtDMX(const QString& destination, int subnet, int uni
                                  const std::uint8_t* data, int size) {
     const QString text = destination.trimmed();
     QHostAddress address;
-    if (!address.setAddress(text) ||
-        (address.protocol() == QAbstractSocket::IPv4Protocol && text.count(QLatin1Char('.')) != 3)) {
+    // Art-Net runs over IPv4 only.
+    if (!address.setAddress(text) || address.protocol() != QAbstractSocket::IPv4Protocol ||
+        text.count(QLatin1Char('.')) != 3) {
         if (badAddressLogged_ != text) {
             badAddressLogged_ = text;
             Log(QStringLiteral("Art-Net: '") + text +
@@ -39,10 +40,16 @@ bool TMArtnetDecoder::SendArtDMX(const QString& destination, int subnet, int uni
     badAddressLogged_.clear();
     const QByteArray packet = BuildArtDmx(subnet, universe, data, size);
     if (socket_.writeDatagram(packet, address, destinationPort_) != packet.size()) {
-        if (!sendFailureLogged_)
+        // The operator hears of it once; frames keep being tried, and the next one that goes
+        // out ends the spell.
+        if (!sendFailureLogged_) {
+            sendFailureLogged_ = true;
             Log(QStringLiteral("Art-Net: a frame to ") + text + QStringLiteral(" was not sent: ") +
                 socket_.errorString());
-        sendFailureLogged_ = true;
+            op_.ShowError(QStringLiteral("ArtNet connection problem"),
+                          QStringLiteral("What happened? The connection to the DMX interface went away!\n\r"
+                                         "Please check it and restart the program."));
+        }
         return false;
     }
     sendFailureLogged_ = false;

@@ -28,9 +28,9 @@ class TMArtnetDecoder {
     TMArtnetDecoder(const TMArtnetDecoder&) = delete;
     TMArtnetDecoder& operator=(const TMArtnetDecoder&) = delete;
 
-    // Sends an ArtDmx with the first 512 bytes of `data` to `destination`. False when nothing
-    // went out (no address, or the system refused the datagram); the reason is logged once per
-    // run of failures.
+    // Sends an ArtDmx with the first 512 bytes of `data` to `destination` (an IPv4 address). False
+    // when nothing went out: no address (logged once), or the system refused the datagram (logged
+    // and the operator told, once per run of failures).
     bool SendArtDMX(const QString& destination, int subnet, int universe, const std::uint8_t* data, int size);
 
     // Sends one ArtPoll to `destination` (the program broadcasts to 255.255.255.255).

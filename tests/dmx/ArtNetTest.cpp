@@ -134,7 +134,7 @@ TEST(ArtNetDecoder, AddressesThatAreNoNodeSendNothing) {
     TMArtnetDecoder decoder(op, 0, receiver.localPort());
     std::uint8_t data[512] = {};
     // Only an IP address with its four parts is used; a name is never looked up.
-    for (const char* bad : {"10.0.0", "", "lighting-node", "300.1.1.1", "127.0.0.1.5"})
+    for (const char* bad : {"10.0.0", "", "lighting-node", "300.1.1.1", "127.0.0.1.5", "::1"})
         EXPECT_FALSE(decoder.SendArtDMX(QString::fromUtf8(bad), 0, 0, data, 512)) << bad;
     test::PumpFor(50);
     EXPECT_FALSE(receiver.hasPendingDatagrams());
