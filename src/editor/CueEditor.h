@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "editor/EditorSettings.h"
+#include "editor/RecentCommands.h"
 #include "show/CueEditorFields.h"
 
 namespace nv {
@@ -52,6 +53,8 @@ class CueEditor {
     EditorState& State() { return state_; }
     const EditorState& State() const { return state_; }
     EditorSettings& Settings() { return settings_; }
+    // The recent free commands of OSC and mixer cues (none kept until a file is given).
+    RecentCommands& Recent() { return recent_; }
     ShowControl& Show() { return show_; }
     OperatorPort& Op() { return op_; }
     CueBackups& Backups() { return backups_; }
@@ -108,6 +111,7 @@ class CueEditor {
     OperatorPort& op_;
     EditorState state_;
     EditorSettings settings_;
+    RecentCommands recent_;
 };
 
 }  // namespace nv

@@ -76,6 +76,8 @@ struct ShowHooks {
     std::function<void(int row)> videoSelected, videoGo;
     std::function<void(int row, const QString& command)> videoCommand;
     std::function<void(bool forward)> videoMove;
+    // The cue editor's test of a raw player command ("!" and the command).
+    std::function<void(const QString& command)> videoRaw;
     // Play-button sync: "play", "stop", "goto N" for the second machine.
     std::function<void(const QString& text)> syncEcho;
     // Written at the end of every preparation (the Stream Deck file).

@@ -31,6 +31,7 @@
 namespace nv {
 
 class OperatorPort;
+class CueEditor;
 
 // Where the program's files are.
 struct ProgramPaths {
@@ -91,6 +92,8 @@ class MainShow {
     RemoteControl& Remote() { return *remote_; }
     // The DMX output and the lighting program's link.
     LightingControl& Lighting() { return *lighting_; }
+    // The cue editor's model (the desktop program's dialog shows it).
+    CueEditor& Editor() { return *editor_; }
     bool KeepTimerActive() const { return keepTimer_.isActive(); }
     bool ActivatedOnce() const { return activatedOnce_; }
 
@@ -140,6 +143,7 @@ class MainShow {
     LevelFaders levels_;
     std::unique_ptr<ShowControl> control_;
     std::unique_ptr<RemoteControl> remote_;
+    std::unique_ptr<CueEditor> editor_;
     std::unique_ptr<LightingControl> lighting_;
     ShowClock clock_;
     QTimer clockTimer_;
