@@ -20,8 +20,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 
+#include "NorvaneInstance.h"
 #include "ScriptedOperator.h"
 #include "TestEventLoop.h"
+#include "TestShowFiles.h"
 #include "dmx/DmxOutput.h"
 
 namespace nv {
@@ -180,6 +182,33 @@ TEST_F(OlaFixture, OlaDecodesTheFramesOfDmxCues) {
     dmx.Blackout();
     EXPECT_TRUE(test::PumpUntil([&] { return ola.Universe() == std::vector<int>(512, 0); }, 5000));
     EXPECT_TRUE(op.messages().empty());
+}
+
+// The real program sends a DMX cue as Art-Net to OLA on this machine (the Art-Net port is OLA's,
+// so the program is told and sends from another port), and its close blacks the universe out.
+TEST_F(OlaFixture, TheProgramsDmxCuesReachOlaAndItsCloseBlacksOut) {
+    test::NorvaneInstance program;
+    program.SetIn(QStringLiteral("DMX"), QStringLiteral("USB"), QStringLiteral("0"));
+    program.SetIn(QStringLiteral("DMX"), QStringLiteral("ArtPort"), QStringLiteral("127.0.0.1"));
+    CueRecord cue = test::SoundCue(QStringLiteral("Lights up"), QStringLiteral("1@255, 2@128, 512@7"));
+    cue.kind = QStringLiteral("3");
+    const QString show =
+        program.WriteShow({cue, test::SoundCue(QStringLiteral("end"), QStringLiteral("x.wav"))});
+    QString why;
+    ASSERT_TRUE(program.Start(show, &why)) << why.toStdString();
+    EXPECT_TRUE(program.LogText().contains(QStringLiteral("Could not start ArtNet")))
+        << program.LogText().toStdString();
+
+    program.Command(QStringLiteral("play 1"));
+    std::vector<int> expected(512, 0);
+    expected[0] = 255;
+    expected[1] = 128;
+    expected[511] = 7;
+    std::vector<int> seen;
+    EXPECT_TRUE(test::PumpUntil([&] { return (seen = ola.Universe()) == expected; }, 8000))
+        << program.LogText().toStdString();
+    EXPECT_EQ(program.Terminate(), 0);
+    EXPECT_TRUE(test::PumpUntil([&] { return ola.Universe() == std::vector<int>(512, 0); }, 5000));
 }
 
 }  // namespace
