@@ -24,7 +24,18 @@ class OperatorPort;
 enum class EditorMode { Edit, Add, Insert };
 
 // The field a failed check sends the operator to.
-enum class EditorField { None, Edit1, Edit2, TypeList, Stimecue, Stimespot, fadetime, Stoptime, xfadecue };
+enum class EditorField {
+    None,
+    Edit1,
+    Edit2,
+    TypeList,
+    Stimecue,
+    Stimespot,
+    fadetime,
+    Stoptime,
+    xfadecue,
+    MixTime
+};
 
 struct EditorState {
     bool EditActive = false;
@@ -100,6 +111,11 @@ class CueEditor {
     bool Edit2Test();
     void Edit2ExitTest();
     bool SaveClicked();
+
+    // The action and advance lists were changed: their checks (messages, a corrected choice).
+    // ActionChosen is false when the editor must close without saving (a command cue cannot wait).
+    bool ActionChosen();
+    void AdvanceChosen();
 
     // The exit: asks about unsaved changes (saving on Yes) and about an empty show. True when the
     // editor may close.

@@ -376,7 +376,12 @@ void CueEditorDialog::Build() {
     autoadv_->setObjectName(QStringLiteral("autoadv"));
     for (const char* a : kAdvance)
         autoadv_->addItem(QString::fromLatin1(a));
-    connect(autoadv_, &QComboBox::activated, this, [this] { Changed(); });
+    connect(autoadv_, &QComboBox::activated, this, [this] {
+        Store();
+        editor_.AdvanceChosen();
+        Load();
+        FocusField();
+    });
     lower->addWidget(new QLabel(QStringLiteral("Cue Advance"), this), 1, 3);
     lower->addWidget(autoadv_, 1, 4);
     autoplay_ = Check("autoplay", QStringLiteral("Auto Play"), this);
@@ -423,7 +428,14 @@ void CueEditorDialog::Build() {
     cueaction_->setObjectName(QStringLiteral("cueaction"));
     for (const char* a : kActions)
         cueaction_->addItem(QString::fromLatin1(a));
-    connect(cueaction_, &QComboBox::activated, this, [this] { Changed(); });
+    connect(cueaction_, &QComboBox::activated, this, [this] {
+        Store();
+        const bool stay = editor_.ActionChosen();
+        Load();
+        FocusField();
+        // A command cue that was told to wait leaves the editor unsaved.
+        if (!stay) reject();
+    });
     lower->addWidget(new QLabel(QStringLiteral("F key or letter trigger"), this), 3, 0);
     lower->addWidget(cuekey_, 3, 1);
     lower->addWidget(new QLabel(QStringLiteral("Cue Action"), this), 3, 2);
@@ -742,6 +754,9 @@ void CueEditorDialog::FocusField() {
             break;
         case EditorField::xfadecue:
             w = xfadecue_;
+            break;
+        case EditorField::MixTime:
+            w = MixTime_;
             break;
         default:
             break;
