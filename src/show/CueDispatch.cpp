@@ -233,6 +233,8 @@ void CueDispatch::ParseCue(int Row) {
         hooks.midiParse(file);
     else if (s.CurrentKind == Kind::Mixer && hooks.mixerParse)
         hooks.mixerParse(file);
+    else if (s.CurrentKind == Kind::Lighting && hooks.lightingSelected && !s.EditActive)
+        hooks.lightingSelected(Row);
     s.ControlTarget = s.ControlCue ? static_cast<int>(StrToFloatSafe(file)) - 1 : -1;
 
     const int autoFade = StrToIntSafe(table[CueCol::AutoFade][Row]);

@@ -84,7 +84,7 @@ void GoOperation::CommandKind(int row, const QString& kind) {
     };
     if (kind == QLatin1String("3")) {
         if (h.dmxCue)
-            h.dmxCue(row);
+            advance = h.dmxCue(row) && advance;
         else
             missing("DMX output");
     } else if (kind == QLatin1String("6")) {
@@ -93,7 +93,7 @@ void GoOperation::CommandKind(int row, const QString& kind) {
         if (!h.midiCue) missing("MIDI output");
     } else if (kind == QLatin1String("7")) {
         if (h.lightingCue)
-            h.lightingCue(row);
+            advance = h.lightingCue(row) && advance;
         else
             missing("lighting program link");
     } else if (kind == QLatin1String("9")) {

@@ -53,8 +53,15 @@ struct ShowOptions {
 struct ShowHooks {
     // Kind "9": send the cue's OSC command text.
     std::function<void(const QString& command)> oscCue;
-    // Kinds "3", "7": the cue's action on DMX, the lighting program.
-    std::function<void(int row)> dmxCue, lightingCue;
+    // Kinds "3", "7": the cue's action on DMX, the lighting program. False when the selection must
+    // not move on now (the DMX cue did not run; the lighting cue waits for its "done" and moves the
+    // selection on itself, or was not sent again).
+    std::function<bool(int row)> dmxCue, lightingCue;
+    // Kind "7" is selected outside the cue editor: tells the operator when the lighting program is
+    // not connected.
+    std::function<void(int row)> lightingSelected;
+    // Stop All ran: waits of the links for their peers end without moving the selection.
+    std::function<void()> allStopped;
     // Kinds "6", "10": sends the MIDI message or the mixer commands the selection parsed; false when
     // nothing was sent (the selection then stays).
     std::function<bool(int row)> midiCue, mixerCue;

@@ -69,6 +69,7 @@ void Transport::btnStopAllClick() {
         if (audio::SetDevice(static_cast<audio::DWORD>(d))) audio::Stop();
     }
     if (show_.Hooks().syncEcho) show_.Hooks().syncEcho(QStringLiteral("stop"));
+    if (show_.Hooks().allStopped) show_.Hooks().allStopped();
     if (s.CheckRunning) {
         s.CheckRunning = false;
         return;

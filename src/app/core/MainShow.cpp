@@ -90,6 +90,8 @@ MainShow::MainShow(OperatorPort& op, ProgramPaths paths)
     clockTimer_.setInterval(kClockTickMs);
     QObject::connect(&clockTimer_, &QTimer::timeout, [this] { clock_.Tick(QTime::currentTime()); });
     AddParticipant(remote_.get());
+    lighting_ = std::make_unique<LightingControl>();
+    AddParticipant(lighting_.get());
     keepTimer_.setInterval(kKeepAliveMs);
     QObject::connect(&keepTimer_, &QTimer::timeout, [this] { KeepTimerTimer(); });
 }
@@ -239,8 +241,7 @@ void MainShow::FormActivate() {
     }
     if (!activatedOnce_) {
         const MidiLink* midi = remote_->Midi();
-        // The lighting link is not part of this program yet: its kind stays out of the list.
-        control_->Kinds().Build(midi && midi->OutputOpen(), false);
+        control_->Kinds().Build(midi && midi->OutputOpen(), options_.lightPort != 0);
     }
     activatedOnce_ = true;
 }

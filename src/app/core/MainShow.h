@@ -14,6 +14,7 @@
 #include <set>
 #include <vector>
 
+#include "app/core/LightingControl.h"
 #include "app/core/MainSettings.h"
 #include "app/core/RemoteControl.h"
 #include "app/core/ShowParticipant.h"
@@ -90,6 +91,8 @@ class MainShow {
     ShowClock& Clock() { return clock_; }
     // Text commands, OSC, play-button sync, Stream Deck.
     RemoteControl& Remote() { return *remote_; }
+    // The DMX output and the lighting program's link.
+    LightingControl& Lighting() { return *lighting_; }
     // The cue editor's model (the desktop program's dialog shows it).
     CueEditor& Editor() { return *editor_; }
     // Delete, copy, paste, renumber, undo and redo of the list.
@@ -145,6 +148,7 @@ class MainShow {
     std::unique_ptr<RemoteControl> remote_;
     std::unique_ptr<CueEditor> editor_;
     std::unique_ptr<ListCommands> list_;
+    std::unique_ptr<LightingControl> lighting_;
     ShowClock clock_;
     QTimer clockTimer_;
     bool engineStarted_ = false;

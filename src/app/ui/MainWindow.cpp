@@ -188,6 +188,11 @@ void TNVForm1::BuildControls() {
     clock_->setAutoFillBackground(true);
     side->addWidget(clock_);
     auto* flags = new QHBoxLayout;
+    lightFlag_ = new QLabel(QStringLiteral("NV Lighting"), central);
+    lightFlag_->setObjectName(QStringLiteral("LightingFlag"));
+    lightFlag_->setToolTip(tr("NV Lighting is connected"));
+    lightFlag_->setStyleSheet(QStringLiteral("background-color: #50C7EA; color: black; padding: 0 4px;"));
+    lightFlag_->hide();
     oscFlag_ = new QLabel(QStringLiteral("OSC"), central);
     oscFlag_->setObjectName(QStringLiteral("OSCflag"));
     oscFlag_->setStyleSheet(QStringLiteral("background-color: #00C000; color: white; padding: 0 4px;"));
@@ -199,6 +204,7 @@ void TNVForm1::BuildControls() {
     deviceFlag_->setObjectName(QStringLiteral("DeviceFlag"));
     deviceFlag_->setStyleSheet(QStringLiteral("background-color: #C00000; color: white; padding: 0 4px;"));
     deviceFlag_->hide();
+    flags->addWidget(lightFlag_);
     flags->addWidget(oscFlag_);
     flags->addWidget(deviceFlag_);
     flags->addStretch();
@@ -481,6 +487,7 @@ void TNVForm1::UpdateDeviceFlag() {
 void TNVForm1::HookRemoteIndicators() {
     show_.onDeviceState = [this](int, bool, const QString&) { UpdateDeviceFlag(); };
     UpdateDeviceFlag();
+    show_.Lighting().onLightingConnected = [this](bool connected) { lightFlag_->setVisible(connected); };
     if (OscLink* osc = show_.Remote().Osc()) {
         oscFlag_->setVisible(osc->Indicator().Visible());
         osc->Indicator().OnChanged = [this](bool visible) { oscFlag_->setVisible(visible); };

@@ -115,6 +115,7 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     ShowMenus* menus_ = nullptr;
     class CueEditorDialog* editor_ = nullptr;
     QLabel* oscFlag_ = nullptr;
+    QLabel* lightFlag_ = nullptr;  // "NV Lighting is connected"
     QLabel* syncPanel_ = nullptr;
     QLabel* deviceFlag_ = nullptr;  // shown while a sound device's output is lost
     QTimer* clockTimer_ = nullptr;

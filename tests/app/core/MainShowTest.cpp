@@ -15,6 +15,7 @@
 #include "app/core/MainShow.h"
 #include "audio/engine/Engine.h"
 #include "cuelist/CueRecord.h"
+#include "show/GoOperation.h"
 #include "show/ShowControl.h"
 #include "support/IniFile.h"
 
@@ -258,3 +259,47 @@ TEST_F(MainShowTest, MenuTogglesReachTheSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+QByteArray CommandCueBytes(const QString& kind, const QString& text, const QString& advance) {
+    nv::CueRecord r;
+    r.name = kind + ": " + text;
+    r.file = text;
+    r.kind = kind;
+    r.autoAdvance = advance;
+    return nv::test::CueFileBytes({r});
+}
+
+}  // namespace
+
+TEST_F(MainShowTest, DmxChannelZeroDrivesTheShowClockWithoutAnyOutput) {
+    // No DMX output in the settings; a lighting port that is not the lighting program's.
+    WriteIni("[Settings]\r\nLightPort=5086\r\n");
+    const QString path =
+        dir.write("show.cue", CommandCueBytes("3", "0@255", "1") + CommandCueBytes("3", "1@10", "1") +
+                                  CommandCueBytes("7", "play 4", "1") + OneCueShow("end"));
+    auto show = Start({path});
+    ASSERT_EQ(show->Cues().CurrentRow, 0);
+    op.Clear();
+    show->Show().Go().PlayaFile("button", false);
+    EXPECT_TRUE(show->Clock().ShowTimerRunning);
+    EXPECT_TRUE(show->Clock().ShowTimerShown());
+    EXPECT_EQ(show->Cues().CurrentRow, 1);
+    EXPECT_TRUE(op.messages().empty());
+
+    // A cue that sets a DMX channel needs an output: it is refused and the selection stays.
+    show->Show().Go().PlayaFile("button", false);
+    EXPECT_EQ(op.titles(), QStringList{"DMX interface problem"});
+    EXPECT_EQ(show->Cues().CurrentRow, 1);
+
+    // The lighting kind is offered, and its cue says that nothing is connected.
+    EXPECT_TRUE(show->Show().Kinds().Captions().contains("NV Lighting Cue"));
+    op.Clear();
+    show->SelectRow(2);
+    EXPECT_EQ(op.titles(), QStringList{"Not Connected"});
+    EXPECT_EQ(op.messages()[0].text, "No connection to NV Lighting!");
+    show->Show().Go().PlayaFile("button", false);
+    EXPECT_EQ(show->Cues().CurrentRow, 3);  // nothing to wait for
+    Stop(*show);
+}

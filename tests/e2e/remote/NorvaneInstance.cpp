@@ -70,6 +70,12 @@ void NorvaneInstance::Set(const QString& key, const QString& value) {
     if (key == QLatin1String("OSCListen")) oscPort_ = value.toInt();
 }
 
+void NorvaneInstance::SetIn(const QString& section, const QString& key, const QString& value) {
+    IniFile ini(ini_);
+    ini.WriteString(section, key, value);
+    ini.UpdateFile();
+}
+
 QString NorvaneInstance::WriteWav(const QString& name, double seconds) const {
     constexpr std::uint32_t kRate = 44100;
     const auto frames = static_cast<std::uint32_t>(seconds * kRate);

@@ -31,6 +31,8 @@ class NorvaneInstance {
     // A key of section [Settings]; only before Start.
     void Set(const QString& key, const QString& value);
     void Set(const QString& key, int value) { Set(key, QString::number(value)); }
+    // A key of another section; only before Start.
+    void SetIn(const QString& section, const QString& key, const QString& value);
     int OscPort() const { return oscPort_; }
 
     // A silent 16-bit stereo WAV of `seconds` in the show folder; returns its file name.

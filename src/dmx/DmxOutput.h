@@ -1,0 +1,69 @@
+#pragma once
+// The program's DMX output: the universe, the DMX command cue, and the output it goes to, Art-Net
+// or the USB interface (chosen at start-up by the DMX settings). After every change of a channel the
+// whole universe goes out, so a cue with three items sends three frames.
+//
+// Threads: main thread only.
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "dmx/DmxCommandText.h"
+#include "dmx/DmxUniverse.h"
+
+namespace nv {
+
+class OperatorPort;
+class TMArtnetDecoder;
+class UsbDmxPro;
+
+struct DmxOutputConfig {
+    std::uint16_t artNetBindPort = 6454;         // the program hears poll answers on the Art-Net port
+    std::uint16_t artNetDestinationPort = 6454;  // where nodes listen
+    QString usbFolder = QStringLiteral("/dev/serial/by-id");
+};
+
+class DmxOutput {
+  public:
+    DmxOutput(OperatorPort& op, DmxOutputConfig config = {});
+    ~DmxOutput();
+    DmxOutput(const DmxOutput&) = delete;
+    DmxOutput& operator=(const DmxOutput&) = delete;
+
+    // Start-up: with `artPort` empty no output is opened. `usb` chooses the USB interface (the last
+    // one listed is opened), else Art-Net to the node at `artPort`. A failure tells the operator and
+    // leaves DMX unavailable.
+    void Open(bool usb, const QString& artPort);
+    // Switches to Art-Net with the node at `address` (no USB interface any more).
+    bool UseArtNet(const QString& address);
+
+    // The DMX command cue. Channel-0 items go to `clock` (the show clock's display control) and
+    // work without an output. A cue that sets DMX channels while no output is available tells the
+    // operator and does nothing at all. Returns whether the cue ran (the selection may move on).
+    bool DmxCue(const QString& text, const std::function<void(int value)>& clock);
+
+    // Sends the universe to the output in use (nothing without one).
+    void SendUniverse();
+    // All channels to 0, sent once (the close request, or DMX switched off).
+    void Blackout();
+    void Close();
+
+    bool Available() const { return available_; }
+    bool UsesUsb() const { return usb_ != nullptr; }
+    const DmxUniverse& Universe() const { return universe_; }
+    const QString& ArtPort() const { return artPort_; }
+    TMArtnetDecoder* ArtNet() { return artnet_.get(); }
+    UsbDmxPro* Usb() { return usb_.get(); }
+
+  private:
+    OperatorPort& op_;
+    DmxOutputConfig config_;
+    DmxUniverse universe_{};
+    bool available_ = false;
+    QString artPort_;
+    std::unique_ptr<TMArtnetDecoder> artnet_;
+    std::unique_ptr<UsbDmxPro> usb_;
+};
+
+}  // namespace nv

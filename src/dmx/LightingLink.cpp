@@ -1,0 +1,202 @@
+#include "dmx/LightingLink.h"
+
+#include "support/Log.h"
+#include "support/OperatorPort.h"
+
+namespace nv {
+namespace {
+
+const QString kBlanks = QStringLiteral("     ");
+
+}  // namespace
+
+LightingLink::LightingLink(OperatorPort& op, QHostAddress address, quint16 port, Hooks hooks, int waitLimitMs)
+    : op_(op),
+      address_(std::move(address)),
+      port_(port),
+      hooks_(std::move(hooks)),
+      waitLimitMs_(waitLimitMs) {
+    QObject::connect(&server_, &QTcpServer::newConnection, [this] { NewConnection(); });
+    quiet_.setSingleShot(true);
+    quiet_.setInterval(kQuietMs);
+    QObject::connect(&quiet_, &QTimer::timeout, [this] {
+        if (pending_.isEmpty()) return;
+        const QByteArray text = pending_;
+        pending_.clear();
+        Message(QString::fromUtf8(text));
+    });
+    waitLimit_.setSingleShot(true);
+    QObject::connect(&waitLimit_, &QTimer::timeout, [this] {
+        done_ = true;
+        EndWait(true, QStringLiteral("no \"done\" from NV Lighting in time"));
+    });
+}
+
+LightingLink::~LightingLink() {
+    closing_ = true;
+    if (client_) {
+        QObject::disconnect(client_, nullptr, nullptr, nullptr);
+        client_->abort();
+        delete client_.data();
+    }
+}
+
+bool LightingLink::Start() {
+    if (!server_.listen(address_, port_)) {
+        Log(QStringLiteral("NV Lighting: the port ") + QString::number(port_) +
+            QStringLiteral(" could not be opened: ") + server_.errorString());
+        return false;
+    }
+    Log(QStringLiteral("Waiting for NV Lighting..."));
+    return true;
+}
+
+void LightingLink::Shutdown() {
+    closing_ = true;
+    waitLimit_.stop();
+    waitRow_ = -1;
+    if (client_) client_->abort();
+    server_.close();
+}
+
+void LightingLink::NewConnection() {
+    while (QTcpSocket* s = server_.nextPendingConnection()) {
+        if (client_ || closing_) {
+            // One lighting program at a time: a second one is turned away.
+            Log(QStringLiteral("NV Lighting: a second connection from ") + s->peerAddress().toString() +
+                QStringLiteral(" was refused"));
+            s->abort();
+            s->deleteLater();
+            continue;
+        }
+        client_ = s;
+        pending_.clear();
+        s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        QObject::connect(s, &QTcpSocket::readyRead, [this] { ReadClient(); });
+        QObject::connect(s, &QTcpSocket::disconnected, [this] { Disconnected(); });
+        QObject::connect(s, &QTcpSocket::errorOccurred, [this](QAbstractSocket::SocketError e) {
+            if (e != QAbstractSocket::RemoteHostClosedError)
+                Log(QStringLiteral("NV Lighting: ") + (client_ ? client_->errorString() : QString()));
+            SetDone(QStringLiteral("the connection to NV Lighting failed"));
+        });
+        Log(QStringLiteral("NV Lighting connected from ") + s->peerAddress().toString());
+        if (hooks_.connectedChanged) hooks_.connectedChanged(true);
+        op_.ShowInformation(QStringLiteral("Network Communications"),
+                            QStringLiteral("NV Lighting is Connected.") + kBlanks);
+    }
+}
+
+void LightingLink::Disconnected() {
+    QTcpSocket* s = client_;
+    if (!s) return;
+    // What arrived just before the end still counts.
+    ReadClient();
+    quiet_.stop();
+    if (!pending_.isEmpty()) {
+        const QByteArray text = pending_;
+        pending_.clear();
+        Message(QString::fromUtf8(text));
+    }
+    client_ = nullptr;
+    s->deleteLater();
+    if (hooks_.connectedChanged) hooks_.connectedChanged(false);
+    SetDone(QStringLiteral("NV Lighting went away"));
+    if (closing_) return;
+    Log(QStringLiteral("NV Lighting disconnected; waiting for it to connect again"));
+    op_.ShowError(QStringLiteral("Network Communications"),
+                  QStringLiteral("NV Lighting is Disconnected!") + kBlanks);
+}
+
+void LightingLink::ReadClient() {
+    if (!client_) return;
+    pending_.append(client_->readAll());
+    for (;;) {
+        int end = -1;
+        for (int i = 0; i < pending_.size(); ++i)
+            if (pending_[i] == '\n' || pending_[i] == '\r' || pending_[i] == '\0') {
+                end = i;
+                break;
+            }
+        if (end < 0) break;
+        const QByteArray line = pending_.left(end);
+        pending_.remove(0, end + 1);
+        if (!line.trimmed().isEmpty()) Message(QString::fromUtf8(line));
+        if (!client_) return;
+    }
+    if (pending_.size() > kLongestMessage) {
+        Log(QStringLiteral("NV Lighting: ") + QString::number(pending_.size()) +
+            QStringLiteral(" characters without a line end were dropped"));
+        pending_.clear();
+    }
+    if (pending_.isEmpty())
+        quiet_.stop();
+    else
+        quiet_.start();
+}
+
+void LightingLink::Message(const QString& received) {
+    const QString text = received.toLower();
+    Log(QStringLiteral("From NV Lighting: ") + text);
+    if (text.startsWith(QLatin1String("error"))) {
+        if (errorBoxOpen_) return;  // one box at a time; the others are in the log
+        errorBoxOpen_ = true;
+        op_.MessageDlg({QStringLiteral("Check Lighting Cues"),
+                        QStringLiteral("NV Lighting reports: ") + text.mid(5), MsgKind::Error, mbOK, mbOK});
+        errorBoxOpen_ = false;
+    } else if (text.startsWith(QLatin1String("done"))) {
+        SetDone(QStringLiteral("\"done\" from NV Lighting"));
+    } else if (text.startsWith(QLatin1String("play"))) {
+        const QString what = text.mid(4).trimmed();
+        if (hooks_.play) hooks_.play(QStringLiteral("play ") + what);
+    }
+}
+
+void LightingLink::SetDone(const QString& why) {
+    done_ = true;
+    if (Waiting()) EndWait(true, why);
+}
+
+void LightingLink::EndWait(bool moveOn, const QString& why) {
+    if (!Waiting()) return;
+    const int row = waitRow_;
+    waitRow_ = -1;
+    waitLimit_.stop();
+    Log(QStringLiteral("Lighting cue ") + QString::number(row + 1) + QStringLiteral(" stops waiting: ") +
+        why);
+    if (moveOn && hooks_.waitOver) hooks_.waitOver(row);
+}
+
+void LightingLink::CancelWait() {
+    EndWait(false, QStringLiteral("Stop All"));
+}
+
+void LightingLink::Send(const QString& text) {
+    if (!client_ || client_->state() != QAbstractSocket::ConnectedState) {
+        done_ = true;
+        Log(QStringLiteral("Lighting cue not sent: NV Lighting is not connected"));
+        return;
+    }
+    client_->write(text.toUtf8());
+    client_->flush();
+}
+
+bool LightingLink::LightingCue(int row, const QString& text, int advanceMode) {
+    if (Waiting() && waitRow_ == row) {
+        Log(QStringLiteral("Lighting cue ") + QString::number(row + 1) +
+            QStringLiteral(" is still waiting for \"done\" from NV Lighting: not sent again"));
+        return false;
+    }
+    // A new lighting cue that waits takes over; the older one's advance is dropped.
+    const bool willWait = advanceMode == 1 && text.startsWith(QLatin1String("play"));
+    if (willWait) EndWait(false, QStringLiteral("another lighting cue was fired"));
+    done_ = !text.startsWith(QLatin1String("play"));
+    Send(text);
+    if (!willWait || done_) return true;
+    waitRow_ = row;
+    waitLimit_.start(waitLimitMs_);
+    LogIfEnabled(QStringLiteral("Lighting cue ") + QString::number(row + 1) +
+                 QStringLiteral(" waits for \"done\""));
+    return false;
+}
+
+}  // namespace nv
