@@ -29,6 +29,7 @@
 #include <cmath>
 #include <functional>
 
+#include "app/core/ListCommands.h"
 #include "app/core/MainShow.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/CueEditorDialog.h"
@@ -91,9 +92,7 @@ QString QtClockFormat(QString format) {
 
 QPushButton* TransportButton(const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
-    // Add and Edit open the cue editor; the other list commands arrive with list editing and are
-    // shown greyed until then.
-    b->setEnabled(text == QLatin1String("Add") || text == QLatin1String("Edit"));
+    b->setEnabled(true);
     return b;
 }
 
@@ -314,6 +313,24 @@ void TNVForm1::BuildControls() {
     editor_->onAddNext = [this] { btnAddClick(); };
     connect(editButtons_[0], &QPushButton::clicked, this, [this] { btnAddClick(); });
     connect(editButtons_[2], &QPushButton::clicked, this, [this] { btnEditClick(); });
+    connect(editButtons_[1], &QPushButton::clicked, this, [this] { btnInsertClick(); });
+    // A painted group (Shift and a click) is what Delete and Copy take; otherwise the selected cue.
+    const auto group = [this](int& first, int& last) {
+        first = colours_.GroupPainted() ? std::min(colours_.GroupFirst(), colours_.GroupLast()) : -1;
+        last = colours_.GroupPainted() ? std::max(colours_.GroupFirst(), colours_.GroupLast()) : -1;
+    };
+    connect(editButtons_[3], &QPushButton::clicked, this, [this, group] {
+        int first = -1, last = -1;
+        group(first, last);
+        show_.List().Delete(first, last);
+        colours_.ClearGroup();
+    });
+    connect(editButtons_[4], &QPushButton::clicked, this, [this, group] {
+        int first = -1, last = -1;
+        group(first, last);
+        show_.List().Copy(first, last);
+    });
+    connect(editButtons_[5], &QPushButton::clicked, this, [this] { show_.List().Paste(); });
     editButtons_[2]->setToolTip(QStringLiteral("Open the Edit window for the selected cue"));
 }
 
@@ -325,6 +342,27 @@ void TNVForm1::btnEditClick() {
     if (!show_.Editor().OpenForEdit()) return;
     editor_->Run();
     cuelist_->verticalScrollBar()->setValue(top);
+}
+
+void TNVForm1::btnInsertClick() {
+    CueList& cues = show_.Cues();
+    if (!cues.File().IsOpen()) {
+        op_.ShowError(QStringLiteral("No cue file"),
+                      QStringLiteral("Please open a cue file before adding cues."));
+        return;
+    }
+    ShowControl& show = show_.Show();
+    if (show.RowCount() > 0) show.Transports().btnStopAllClick();
+    const MainSettings& o = show_.Options();
+    CueEditor::NewCueDefaults d;
+    d.cueVolume = o.cueVolume;
+    d.fadeDur = o.fadeDur;
+    d.cueType = KindCaption(QString::number(o.cueType)).isEmpty() ? Kind::Sound : QString::number(o.cueType);
+    d.advance = o.advance;
+    d.device = std::max(1, o.device);
+    d.speakers = o.speakers > 0 ? o.speakers : 15;
+    show_.Editor().OpenForNew(EditorMode::Insert, d);
+    editor_->Run();
 }
 
 void TNVForm1::btnAddClick() {
@@ -387,6 +425,28 @@ void TNVForm1::BuildMenus() {
     connect(autoOpen_, &QAction::triggered, this, [this] { show_.menFileClick(); });
     file->addSeparator();
     connect(file->addAction(tr("E&xit")), &QAction::triggered, this, [this] { show_.menExitClick(); });
+
+    QMenu* edit = menuBar()->addMenu(tr("&Edit"));
+    QAction* undo = edit->addAction(tr("&Undo"));
+    undo->setObjectName(QStringLiteral("menUndo"));
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    connect(undo, &QAction::triggered, this, [this] { show_.List().Undo(); });
+    QAction* redo = edit->addAction(tr("&Redo"));
+    redo->setObjectName(QStringLiteral("menRedo"));
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    connect(redo, &QAction::triggered, this, [this] { show_.List().Redo(); });
+    connect(edit, &QMenu::aboutToShow, this, [this, undo, redo] {
+        ShowEdits& e = show_.List().Edits();
+        undo->setEnabled(e.CanUndo());
+        undo->setText(e.CanUndo() ? tr("&Undo ") + e.UndoText() : tr("&Undo"));
+        redo->setEnabled(e.CanRedo());
+        redo->setText(e.CanRedo() ? tr("&Redo ") + e.RedoText() : tr("&Redo"));
+    });
+    edit->addSeparator();
+    QMenu* renumber = edit->addMenu(tr("Renumber Cue Calls"));
+    for (int step : {1, 2, 5, 10})
+        connect(renumber->addAction(tr("By %1").arg(step)), &QAction::triggered, this,
+                [this, step] { show_.List().Renumber(step); });
 
     QMenu* options = menuBar()->addMenu(tr("&Options"));
     QMenu* background = options->addMenu(tr("Set Background"));

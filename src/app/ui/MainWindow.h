@@ -86,6 +86,7 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     // The cue editor's entry points: Edit (and a right-button release on a row), Add.
     void btnEditClick();
     void btnAddClick();
+    void btnInsertClick();
     void ListRightClick(int row, bool shift);
     void RememberBounds();
 
