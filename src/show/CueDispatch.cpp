@@ -224,6 +224,8 @@ void CueDispatch::ParseCue(int Row) {
     const QString file = table[CueCol::File][Row];
     if (IsVideoKind(s.CurrentKind)) {
         s.VideoCue = true;
+        // The video link reads the cue's times and has the player open its file now.
+        if (show_.Hooks().videoParse) show_.Hooks().videoParse(Row);
     } else {
         s.ControlCue = !IsCommandKind(s.CurrentKind) && IsNumber(file);
     }

@@ -64,6 +64,9 @@ struct ShowHooks {
     // Video cues: selection, Go and the transport's commands ("stop", "cpause", "pause",
     // "outfade1000", "resume", "stopall") belong to the video link; `forward` seeks.
     std::function<void(int row)> videoSelected, videoGo;
+    // Video cues: read the cue's times and prepare its player while the selection parses the
+    // cue; may mark the cue unplayable.
+    std::function<void(int row)> videoParse;
     std::function<void(int row, const QString& command)> videoCommand;
     std::function<void(bool forward)> videoMove;
     // Play-button sync: "play", "stop", "goto N" for the second machine.

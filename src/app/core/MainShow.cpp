@@ -70,6 +70,8 @@ MainShow::MainShow(OperatorPort& op, ProgramPaths paths)
     clockTimer_.setInterval(kClockTickMs);
     QObject::connect(&clockTimer_, &QTimer::timeout, [this] { clock_.Tick(QTime::currentTime()); });
     AddParticipant(remote_.get());
+    video_ = std::make_unique<VideoControl>();
+    AddParticipant(video_.get());
     keepTimer_.setInterval(kKeepAliveMs);
     QObject::connect(&keepTimer_, &QTimer::timeout, [this] { KeepTimerTimer(); });
 }

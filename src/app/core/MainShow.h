@@ -17,6 +17,7 @@
 #include "app/core/MainSettings.h"
 #include "app/core/RemoteControl.h"
 #include "app/core/ShowParticipant.h"
+#include "app/core/VideoControl.h"
 #include "audio/CueChannels.h"
 #include "audio/OutputDevices.h"
 #include "cuelist/CueBackup.h"
@@ -88,6 +89,8 @@ class MainShow {
     ShowClock& Clock() { return clock_; }
     // Text commands, OSC, play-button sync, Stream Deck.
     RemoteControl& Remote() { return *remote_; }
+    // The video players' link and the video cues.
+    VideoControl& Video() { return *video_; }
     bool KeepTimerActive() const { return keepTimer_.isActive(); }
     bool ActivatedOnce() const { return activatedOnce_; }
 
@@ -137,6 +140,7 @@ class MainShow {
     LevelFaders levels_;
     std::unique_ptr<ShowControl> control_;
     std::unique_ptr<RemoteControl> remote_;
+    std::unique_ptr<VideoControl> video_;
     ShowClock clock_;
     QTimer clockTimer_;
     bool engineStarted_ = false;
