@@ -96,6 +96,10 @@ void VideoCues::ParseDVD(int row) {
     ps.loop = show_.Cell(CueCol::LoopMode, row) == QLatin1String("1") &&
               show_.Cell(CueCol::Action, row).trimmed() == QLatin1String("0");
     const QString open = st_.crossFade ? QStringLiteral("xopen") : QStringLiteral("open");
+    // Until the numbers say otherwise the cue has no pause point (a cleared mark of 0 would
+    // pause the player at its first report).
+    show_.Cues().Runtime().CueVideoMark[static_cast<std::size_t>(row)] = kNoPausePoint;
+    ps.pause1 = ps.pause2 = ps.pause3 = kNoPausePoint;
 
     const QString text = show_.Cell(CueCol::File, row);
     const qsizetype semi = text.indexOf(QLatin1Char(';'));

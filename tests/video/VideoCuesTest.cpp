@@ -104,6 +104,10 @@ TEST_F(VideoCuesTest, AMainCueOpensOnSelectionAndSendsItsStartMessageOnGo) {
     EXPECT_TRUE(Running(0));
     EXPECT_TRUE(Take(secondP, 0).isEmpty());
     EXPECT_EQ(Strip(0), ShowColour::Running);
+    // Without pause points the positions only show in the row.
+    Report(mainP, "10\x1e");
+    EXPECT_TRUE(Take(mainP, 0).isEmpty());
+    EXPECT_EQ(cues.Grid().Cell(3, 0).text, QStringLiteral("10"));
 }
 
 TEST_F(VideoCuesTest, FileTextsPrepareAsTheyShould) {
