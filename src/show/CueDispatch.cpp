@@ -111,7 +111,15 @@ void CueDispatch::SelectVideo(int row) {
     SetPlayCaption();
     show_.Panel().PlayEnabled = true;
     if (show_.Hooks().videoSelected) show_.Hooks().videoSelected(row);
-    if (AutoPlayAllowed() && show_.Hooks().videoGo) show_.Go().PlayaFile(QStringLiteral("DVD auto"), false);
+    const ShowHooks& hooks = show_.Hooks();
+    if (AutoPlayAllowed() && hooks.videoGo) {
+        // A paused main or secondary player takes an automatic cue as its resume.
+        if (s.CurrentKind != QLatin1String("8") && hooks.videoPlayerPaused && hooks.videoPlayerPaused(row) &&
+            hooks.videoCommand)
+            hooks.videoCommand(row, QStringLiteral("resume"));
+        else
+            show_.Go().PlayaFile(QStringLiteral("DVD auto"), false);
+    }
     if ((s.AdvanceMode == AdvanceMode::AtLoad || s.AdvanceMode == AdvanceMode::SecondAtLoad) &&
         !s.EditActive) {
         show_.Cues().Runtime().CueLoaded[static_cast<std::size_t>(row)] = true;

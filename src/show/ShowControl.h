@@ -67,6 +67,8 @@ struct ShowHooks {
     // Video cues: read the cue's times and prepare its player while the selection parses the
     // cue; may mark the cue unplayable.
     std::function<void(int row)> videoParse;
+    // Whether the player of the row's video cue is paused.
+    std::function<bool(int row)> videoPlayerPaused;
     std::function<void(int row, const QString& command)> videoCommand;
     std::function<void(bool forward)> videoMove;
     // Play-button sync: "play", "stop", "goto N" for the second machine.

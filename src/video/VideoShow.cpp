@@ -23,6 +23,9 @@ void VideoShow::Install(LevelFaders* faders) {
     ShowHooks& hooks = sc.Hooks();
     hooks.videoParse = [this](int row) { cues_.ParseDVD(row); };
     hooks.videoSelected = [this](int row) { cues_.Selected(row); };
+    hooks.videoPlayerPaused = [this, &sc](int row) {
+        return state_.Of(VideoCues::PlayerOfKind(sc.Cell(CueCol::Kind, row).trimmed())).paused;
+    };
     hooks.videoGo = [this](int row) { cues_.Fire(row); };
     hooks.videoCommand = [this](int row, const QString& command) { cues_.Command(row, command); };
     hooks.videoMove = [this](bool forward) { cues_.Move(forward); };
@@ -41,6 +44,7 @@ void VideoShow::Uninstall() {
     ShowHooks& hooks = show_.Hooks();
     hooks.videoParse = nullptr;
     hooks.videoSelected = nullptr;
+    hooks.videoPlayerPaused = nullptr;
     hooks.videoGo = nullptr;
     hooks.videoCommand = nullptr;
     hooks.videoMove = nullptr;

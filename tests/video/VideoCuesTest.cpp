@@ -270,3 +270,22 @@ TEST_F(VideoCuesTest, APlayerThatVanishesMidCueLeavesTheShowRunning) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VideoCuesTest, AnAutomaticCueOnAPausedPlayerResumesIt) {
+    CueRecord next = Video("1");  // continues the video of line 1
+    next.autoPlay = QStringLiteral("1");
+    LoadShow({Video("clip.mp4;0"), next});
+    Select(0);
+    Go();
+    Take(mainP, 7);
+    show->Pause();
+    EXPECT_EQ(Take(mainP), QStringList({"cpause"}));
+    Select(1);
+    EXPECT_EQ(Take(mainP), QStringList({"resume"}));
+    EXPECT_FALSE(video->State().main.paused);
+    EXPECT_EQ(show->State().MainVideoPrevRow, 1);
+}
+
+}  // namespace

@@ -73,6 +73,7 @@ void VideoControl::ClosePlayers() {
 }
 
 void VideoControl::CueFileOpening() {
+    link_->StopWatchdog();
     if (!inUse_) return;
     ClosePlayers();
 }
