@@ -100,6 +100,8 @@ void VideoCues::ParseDVD(int row) {
     // pause the player at its first report).
     show_.Cues().Runtime().CueVideoMark[static_cast<std::size_t>(row)] = kNoPausePoint;
     ps.pause1 = ps.pause2 = ps.pause3 = kNoPausePoint;
+    ps.openCommand.clear();
+    ps.gotoCommand.clear();
 
     const QString text = show_.Cell(CueCol::File, row);
     const qsizetype semi = text.indexOf(QLatin1Char(';'));
@@ -136,7 +138,8 @@ void VideoCues::ParseDVD(int row) {
             ps.paused = false;
             st_.cueReady = false;
             // The player runs in its own folder: a file of the show goes to it by its full path.
-            link_.SendMsg(open + (QFileInfo::exists(path) ? QFileInfo(path).absoluteFilePath() : path));
+            ps.openCommand = open + (QFileInfo::exists(path) ? QFileInfo(path).absoluteFilePath() : path);
+            link_.SendMsg(ps.openCommand);
             if (link_.Connected(p)) {
                 if (!waitUntil([&ps] { return ps.ready; }, kOpenWaitMs))
                     Log(p == Player::Main ? QStringLiteral("Main Timed out!")
@@ -179,7 +182,10 @@ void VideoCues::ReadNumbers(int row, Player p, const QString& path, const QStrin
     ps.startText = numbers.left(comma);
     s.LastVideoStartText = ps.startText;
     ps.start = StrToIntSafe(ps.startText);
-    if (!path.isEmpty() && !IsPicture(path)) link_.SendMsg(QStringLiteral("goto") + ps.startText);
+    if (!path.isEmpty() && !IsPicture(path)) {
+        ps.gotoCommand = QStringLiteral("goto") + ps.startText;
+        link_.SendMsg(ps.gotoCommand);
+    }
     mark[i] = kNoPausePoint;
     ps.pause1 = ps.pause2 = ps.pause3 = kNoPausePoint;
     const QStringList rest = numbers.mid(comma + 1).split(QLatin1Char(','));
@@ -488,6 +494,15 @@ void VideoCues::Command(int row, const QString& command) {
     } else {
         Log(QStringLiteral("Video command not known here: ") + command);
     }
+}
+
+void VideoCues::PlayerConnected(Player p) {
+    if (!show_.State().VideoCue || IsNet() || CurrentPlayer() != p) return;
+    VideoPlayerState& ps = st_.Of(p);
+    if (ps.ready || ps.openCommand.isEmpty()) return;
+    Log(QStringLiteral("The video player came after its cue was prepared: it opens the cue's file now"));
+    link_.SendMsg(ps.openCommand);
+    if (!ps.gotoCommand.isEmpty()) link_.SendMsg(ps.gotoCommand);
 }
 
 void VideoCues::Move(bool forward) {

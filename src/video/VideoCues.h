@@ -39,6 +39,10 @@ class VideoCues {
     // The transport's commands on the selected video cue: "stop", "cpause", "pause",
     // "outfade1000", "resume", and on every player "stopall", "fadeall".
     void Command(int row, const QString& command);
+    // A player connected: when the prepared cue is its own and its file never reached it (the
+    // player was started with the show and came up after the first selection), it gets the
+    // open and goto now, so that Go plays the cue.
+    void PlayerConnected(Player p);
     // "move": seek the prepared cue's player 10 s (100 tenths) on or back.
     void Move(bool forward);
 

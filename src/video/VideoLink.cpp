@@ -52,6 +52,7 @@ void VideoLink::WireLocal(Player p) {
         Log(Name(p) + QStringLiteral(" video player connected"));
         op_.ShowInformation(QStringLiteral("Network Communications"),
                             Name(p) + QStringLiteral(" Video player is Connected.") + kBlanks);
+        if (localConnected) localConnected(p);
     };
     s.onDisconnected = [this, p] {
         Log(Name(p) + QStringLiteral(" video player disconnected"));

@@ -101,6 +101,8 @@ class VideoLink {
     std::function<void(int row)> netRowFinished;
     // The cue editor's connection indicator of a network player.
     std::function<void(int player, bool connected)> netIndicator;
+    // The main or secondary player connected.
+    std::function<void(Player p)> localConnected;
     // The watchdog ran out: look for the main player and reset it.
     std::function<void()> onWatchdog;
     bool ShuttingDown = false;

@@ -19,6 +19,7 @@ void VideoShow::Install(LevelFaders* faders) {
     link_.secondaryPrepared = [&sc] { return sc.State().CurrentKind == QLatin1String("5"); };
     link_.selectedRow = [&sc] { return sc.CurrentRow(); };
     link_.netRowFinished = [&sc](int row) { sc.ColourRow(row, ShowColour::NetworkVideoDone); };
+    link_.localConnected = [this](Player p) { cues_.PlayerConnected(p); };
 
     ShowHooks& hooks = sc.Hooks();
     hooks.videoParse = [this](int row) { cues_.ParseDVD(row); };
@@ -54,6 +55,7 @@ void VideoShow::Uninstall() {
     link_.secondaryPrepared = nullptr;
     link_.selectedRow = nullptr;
     link_.netRowFinished = nullptr;
+    link_.localConnected = nullptr;
 }
 
 void VideoShow::Reset() {

@@ -29,6 +29,9 @@ struct VideoPlayerState {
     bool continues = false;  // the prepared cue continues the running video
     int position = 0;        // last reported position, tenths of a second
     int shownPosition = -1;
+    // What the preparation of its cue sent: given again to a player that connects later.
+    QString openCommand;
+    QString gotoCommand;
 };
 
 struct VideoState {

@@ -289,3 +289,21 @@ TEST_F(VideoCuesTest, AnAutomaticCueOnAPausedPlayerResumesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VideoCuesTest, APlayerThatComesAfterTheSelectionStillGetsTheCuesFile) {
+    mainP.Close();
+    ASSERT_TRUE(PumpUntil([&] { return !link->MainConnected(); }));
+    LoadShow({Video("clip.mp4;0,500")});
+    Select(0);
+    TestPlayer late;
+    late.answerOpen = 1;
+    ASSERT_TRUE(late.Connect(link->Server(Player::Main).Port()));
+    EXPECT_EQ(Take(late, 2), QStringList({"open" + clip, "goto0"}));
+    ASSERT_TRUE(PumpUntil([&] { return video->State().main.ready; }));
+    Go();
+    EXPECT_EQ(Take(late, 6).last(), QStringLiteral("infade0"));
+}
+
+}  // namespace
