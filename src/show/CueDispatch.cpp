@@ -403,7 +403,19 @@ void CueDispatch::LoadEditor(int Row) {
     e.maskcheck = cell(CueCol::Mask) == QLatin1String("1") || StrToIntSafe(cell(CueCol::Mask)) != 0;
     e.starttime = cell(CueCol::StartTime);
     e.Stoptime = cell(CueCol::StopTime);
+    e.EndBlk = true;
+    e.Endpict = false;
+    if (IsVideoKind(show_.State().CurrentKind) && e.Edit2.contains(QLatin1Char(';'))) {
+        // "path;start,stop" ends on black; "path;start,stop,hold" holds the last image.
+        const QString times = e.Edit2.section(QLatin1Char(';'), 1);
+        e.starttime = times.section(QLatin1Char(','), 0, 0);
+        const QString rest = times.section(QLatin1Char(','), 1);
+        e.Endpict = rest.contains(QLatin1Char(','));
+        e.EndBlk = !e.Endpict;
+        e.Stoptime = e.Endpict ? rest.section(QLatin1Char(','), 1) : rest;
+    }
     e.vspeed = StrToIntSafe(cell(CueCol::Speed));
+    e.temponew = e.vspeed;
     e.temponow = QString::number(e.vspeed) + QLatin1Char('%');
     e.autoplay = cell(CueCol::AutoPlay) == QLatin1String("1");
     const bool timeLine = StrToIntSafe(cell(CueCol::TimeLine)) != 0;
@@ -440,6 +452,7 @@ void CueDispatch::LoadEditor(int Row) {
     e.Speakers = cell(CueCol::Speakers);
     e.cuekey = cell(CueCol::HotKey);
     e.cueaction = cell(CueCol::Action);
+    e.cardpick = std::max(0, StrToIntSafe(cell(CueCol::Device)) - 1);
     e.videoControlsShown = show_.State().VideoCue;
 }
 

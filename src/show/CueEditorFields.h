@@ -31,7 +31,10 @@ struct CueEditorFields {
     QString Xvpos, Yvpos, Xvsize, Yvsize;
     bool maskcheck = false;
     QString starttime, Stoptime;
+    // Video cues: the cue ends on black, or holds its last image.
+    bool EndBlk = true, Endpict = false;
     int vspeed = 100;
+    int temponew = 0;  // tempo of a sound cue, percent
     QString temponow;
     bool autoplay = false;
     bool TriggerPlay = false, TriggerTime = false;
@@ -44,6 +47,8 @@ struct CueEditorFields {
     QString Speakers;
     QString cuekey;
     QString cueaction;
+    // Position in the output device list (device number - 1).
+    int cardpick = 0;
     bool videoControlsShown = false;
     int LineNumber = 0;
 };

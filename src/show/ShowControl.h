@@ -60,7 +60,10 @@ struct ShowHooks {
     std::function<bool(int row)> midiCue, mixerCue;
     // Kinds "6" and "10": the selection parses the cue's command text (the parsers tell the
     // operator what is wrong with it); false when it is not valid.
-    std::function<bool(const QString&command)> midiParse, mixerParse;
+    std::function<bool(const QString& command)> midiParse, mixerParse;
+    // The cue editor's check of a mixer cue's channel list: like mixerParse, but on channel states
+    // of its own, so checking a cue never changes what the next mixer cue sends.
+    std::function<bool(const QString& command)> mixerCheck;
     // Video cues: selection, Go and the transport's commands ("stop", "cpause", "pause",
     // "outfade1000", "resume", "stopall") belong to the video link; `forward` seeks.
     std::function<void(int row)> videoSelected, videoGo;
@@ -71,6 +74,8 @@ struct ShowHooks {
     std::function<bool(int row)> videoPlayerPaused;
     std::function<void(int row, const QString& command)> videoCommand;
     std::function<void(bool forward)> videoMove;
+    // The cue editor's test of a raw player command ("!" and the command).
+    std::function<void(const QString& command)> videoRaw;
     // Play-button sync: "play", "stop", "goto N" for the second machine.
     std::function<void(const QString& text)> syncEcho;
     // Written at the end of every preparation (the Stream Deck file).

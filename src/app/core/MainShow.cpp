@@ -13,6 +13,8 @@
 #include "audio/engine/Audio.h"
 #include "cuelist/CuePath.h"
 #include "cuelist/StatusPicture.h"
+#include "editor/CueEditor.h"
+#include "editor/MediaDuration.h"
 #include "remote/midi/MidiLink.h"
 #include "show/RunTimer.h"
 #include "support/Colors.h"
@@ -61,6 +63,17 @@ MainShow::MainShow(OperatorPort& op, ProgramPaths paths)
         if (onRowSelected) onRowSelected(row);
     };
     remote_ = std::make_unique<RemoteControl>();
+    editor_ = std::make_unique<CueEditor>(*control_, backups_, op_);
+    editor_->masterLevel = [this] { return MVol.Position(); };
+    editor_->mediaDuration = [](const QString& path) { return MediaDurationTenths(path); };
+    editor_->currentStreamChannels = [this] {
+        audio::ChannelInfo info;
+        return audio::ChannelGetInfo(channels_.CurrentChannel, &info) ? static_cast<int>(info.chans) : 0;
+    };
+    editor_->outputSpeakers = [] {
+        audio::Info info;
+        return audio::GetInfo(&info) ? static_cast<int>(info.speakers) : 2;
+    };
     // The clock's minute event drives the time-of-day trigger, with or without a window.
     clock_.onMinute = [this] { control_->Runs().Clock1MinuteChange(); };
     control_->Hooks().timerDirection = [this] {
@@ -162,6 +175,8 @@ bool MainShow::FormCreate(const QStringList& arguments, const QRect& designBound
     show.darkBlack = options_.darkColor == 2;
     control_->State().PlayCaptionMode = options_.playCaption;
     control_->AdvTimer1.SetInterval(std::max(1, options_.bumpWait));
+
+    editor_->Settings() = EditorSettings{options_.autocolor, options_.addControl, options_.reminder};
 
     for (ShowParticipant* p : participants_)
         p->Created(*this);

@@ -31,6 +31,7 @@
 namespace nv {
 
 class OperatorPort;
+class CueEditor;
 
 // Where the program's files are.
 struct ProgramPaths {
@@ -91,6 +92,8 @@ class MainShow {
     RemoteControl& Remote() { return *remote_; }
     // The video players' link and the video cues.
     VideoControl& Video() { return *video_; }
+    // The cue editor's model (the desktop program's dialog shows it).
+    CueEditor& Editor() { return *editor_; }
     bool KeepTimerActive() const { return keepTimer_.isActive(); }
     bool ActivatedOnce() const { return activatedOnce_; }
 
@@ -141,6 +144,7 @@ class MainShow {
     std::unique_ptr<ShowControl> control_;
     std::unique_ptr<RemoteControl> remote_;
     std::unique_ptr<VideoControl> video_;
+    std::unique_ptr<CueEditor> editor_;
     ShowClock clock_;
     QTimer clockTimer_;
     bool engineStarted_ = false;

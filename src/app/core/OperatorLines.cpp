@@ -2,7 +2,10 @@
 
 #include <QtCore/qnamespace.h>
 
+#include <cstdio>
+
 #include "show/KeyControl.h"
+#include "support/Log.h"
 
 namespace nv {
 
@@ -26,6 +29,9 @@ int OperatorLines::KeyOf(const QString& name) {
     return 0;
 }
 
+const QString OperatorLines::kNoEditorLine = QStringLiteral(
+    "The cue editor needs the window: start norvane without --headless to edit cues. Nothing was changed.");
+
 void OperatorLines::Line(const QString& line) {
     const QString text = line.trimmed();
     if (text.startsWith(QLatin1String("key "), Qt::CaseInsensitive)) {
@@ -42,6 +48,12 @@ void OperatorLines::Line(const QString& line) {
             keys_.CuelistClickCell(lineNumber - 1);
             return;
         }
+    } else if (text.compare(QLatin1String("edit"), Qt::CaseInsensitive) == 0 ||
+               text.startsWith(QLatin1String("edit "), Qt::CaseInsensitive)) {
+        // The operator's Edit, Add and Insert open a dialog: without a window there is none.
+        Log(kNoEditorLine);
+        std::fprintf(stderr, "%s\n", qPrintable(kNoEditorLine));
+        return;
     }
     // Anything else (a malformed operator line too) is a text command, which reports what it
     // does not understand.

@@ -5,6 +5,7 @@
 //   "key NAME"   a key press and release (space, enter, p, esc, t, s, a, e, f, d, r, up, down, end,
 //                f1..f12, k, l)
 //   "click LINE" a click on a cue line
+// "edit" (the cue editor) is refused with a line saying why: it needs the window.
 //
 // Threads: main thread only.
 #include <QString>
@@ -20,6 +21,8 @@ class OperatorLines {
         : keys_(keys), processMsg_(std::move(processMsg)) {}
 
     void Line(const QString& line);
+
+    static const QString kNoEditorLine;
 
     // The Qt key of a name, or 0.
     static int KeyOf(const QString& name);

@@ -7,6 +7,7 @@
 #include "remote/link/OscLinkSettings.h"
 #include "remote/link/PlayButtonSync.h"
 #include "remote/midi/MidiLink.h"
+#include "remote/mixer/MixerChannels.h"
 #include "remote/mixer/MixerLink.h"
 #include "remote/mixer/MixerSettings.h"
 
@@ -48,6 +49,10 @@ void RemoteControl::Created(MainShow& show) {
     mixer_ = std::make_unique<MixerLink>(MixerSettings::Read(show.SettingsFile()), op,
                                          [&show](const QString& text) { show.AppException(text); });
     hooks.mixerParse = [this](const QString& command) { return mixer_->ParseMutes(command); };
+    hooks.mixerCheck = [this](const QString& command) {
+        MixerChannels scratch;
+        return scratch.ParseMutes(command, mixer_->RangeStart(), mixer_->RangeEnd());
+    };
     hooks.mixerCue = [this, &show](int row) { return mixer_->MixerCue(show.Show().Cell(CueCol::File, row)); };
 
     osc_->Start();
@@ -79,6 +84,7 @@ void RemoteControl::CloseRequested(MainShow& show) {
     hooks.midiParse = nullptr;
     hooks.midiCue = nullptr;
     hooks.mixerParse = nullptr;
+    hooks.mixerCheck = nullptr;
     hooks.mixerCue = nullptr;
     if (midi_) midi_->CloseDevs();
     if (sync_) sync_->Shutdown();

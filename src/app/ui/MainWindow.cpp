@@ -31,12 +31,16 @@
 
 #include "app/core/MainShow.h"
 #include "app/ui/AboutDialog.h"
+#include "app/ui/CueEditorDialog.h"
 #include "app/ui/CueListView.h"
 #include "app/ui/ShowMenus.h"
 #include "app/ui/StyleManager.h"
 #include "app/ui/WidgetOperator.h"
+#include "cuelist/CueKind.h"
 #include "cuelist/CueRow.h"
 #include "cuelist/StatusPicture.h"
+#include "editor/CueEditor.h"
+#include "editor/NewCueCall.h"
 #include "remote/link/OscLink.h"
 #include "remote/link/PlayButtonSync.h"
 #include "show/CueDispatch.h"
@@ -45,6 +49,7 @@
 #include "show/KeyControl.h"
 #include "show/Transport.h"
 #include "support/Colors.h"
+#include "support/Log.h"
 #include "support/OperatorPort.h"
 #include "support/SystemVolume.h"
 
@@ -86,8 +91,9 @@ QString QtClockFormat(QString format) {
 
 QPushButton* TransportButton(const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
-    // The list editing commands arrive with the editor; until then they are shown greyed.
-    b->setEnabled(false);
+    // Add and Edit open the cue editor; the other list commands arrive with list editing and are
+    // shown greyed until then.
+    b->setEnabled(text == QLatin1String("Add") || text == QLatin1String("Edit"));
     return b;
 }
 
@@ -295,6 +301,66 @@ void TNVForm1::BuildControls() {
     connect(cuelist_, &CueListView::rowDoubleClicked, this,
             [this](int) { show_.Show().Go().CuelistDblClick(); });
     connect(cuelist_, &CueListView::shiftClicked, this, [this](int row) { ListClick(row, true); });
+    connect(cuelist_, &CueListView::rowRightClicked, this,
+            [this](int row, bool shift) { ListRightClick(row, shift); });
+
+    editor_ = new CueEditorDialog(show_, this);
+    editor_->onAddNext = [this] { btnAddClick(); };
+    connect(editButtons_[0], &QPushButton::clicked, this, [this] { btnAddClick(); });
+    connect(editButtons_[2], &QPushButton::clicked, this, [this] { btnEditClick(); });
+    editButtons_[2]->setToolTip(QStringLiteral("Open the Edit window for the selected cue"));
+}
+
+void TNVForm1::btnEditClick() {
+    ShowControl& show = show_.Show();
+    show.State().EditActive = true;
+    show.Transports().btnStopAllClick();
+    const int top = show.Panel().TopRow;
+    if (!show_.Editor().OpenForEdit()) return;
+    editor_->Run();
+    cuelist_->verticalScrollBar()->setValue(top);
+}
+
+void TNVForm1::btnAddClick() {
+    CueList& cues = show_.Cues();
+    if (!cues.File().IsOpen()) {
+        op_.ShowError(QStringLiteral("No cue file"),
+                      QStringLiteral("Please open a cue file before adding cues."));
+        return;
+    }
+    ShowControl& show = show_.Show();
+    if (show.RowCount() > 0) show.Transports().btnStopAllClick();
+    const MainSettings& o = show_.Options();
+    CueEditor::NewCueDefaults d;
+    d.cueVolume = o.cueVolume;
+    d.fadeDur = o.fadeDur;
+    d.cueType = KindCaption(QString::number(o.cueType)).isEmpty() ? Kind::Sound : QString::number(o.cueType);
+    d.advance = o.advance;
+    d.device = std::max(1, o.device);
+    d.speakers = o.speakers > 0 ? o.speakers : 15;
+    if (o.autoIncrement)
+        d.call = NewCueCall(show.RowCount() > 0 ? cues.CueName(show.LastRow()) : QString(), show.RowCount(),
+                            o.autoIncVal);
+    show_.Editor().OpenForNew(EditorMode::Add, d);
+    // Save/Add asks for the next new cue while the dialog is open: it stays open for it.
+    if (editor_->isVisible()) {
+        editor_->Load();
+        return;
+    }
+    editor_->Run();
+}
+
+void TNVForm1::ListRightClick(int row, bool shift) {
+    const int mode = show_.Options().runMode;
+    if (mode == int(RunMode::Theatre) || mode == int(RunMode::LaptopTheater)) return;
+    if (shift) {
+        Log(QStringLiteral(
+            "Deleting a cue by Shift and the right button is not built into this version yet"));
+        return;
+    }
+    show_.Show().State().EditActive = true;
+    ListClick(row, false);
+    btnEditClick();
 }
 
 void TNVForm1::BindFader(QSlider* slider, Fader& fader) {

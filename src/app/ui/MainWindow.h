@@ -83,6 +83,10 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     void menAboutClick();
     // A left click on a row of the cue list, with or without Shift.
     void ListClick(int row, bool shift);
+    // The cue editor's entry points: Edit (and a right-button release on a row), Add.
+    void btnEditClick();
+    void btnAddClick();
+    void ListRightClick(int row, bool shift);
     void RememberBounds();
 
     MainShow& show_;
@@ -109,6 +113,7 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     QLabel* clock_ = nullptr;
     QToolButton* cpuIndicator_ = nullptr;
     ShowMenus* menus_ = nullptr;
+    class CueEditorDialog* editor_ = nullptr;
     QLabel* oscFlag_ = nullptr;
     QLabel* syncPanel_ = nullptr;
     QLabel* deviceFlag_ = nullptr;  // shown while a sound device's output is lost

@@ -1,0 +1,89 @@
+#pragma once
+// The cue editor's window: every control of every cue kind, bound to the editor model (the show's
+// CueEditorFields and the CueEditor's flags). Loading copies the form into the controls, a change
+// copies the control back and marks the cue modified; the buttons run the model's checks, save,
+// test and exit. The per-kind layout shows the video controls for video cues and the sound
+// controls otherwise, and the file field's caption says what the kind expects there.
+//
+// Threads: main thread only.
+#include <QDialog>
+#include <QList>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+
+namespace nv {
+
+class MainShow;
+class CueEditor;
+class EditorMeters;
+class LevelMeterFeed;
+class TRLed;
+
+class CueEditorDialog : public QDialog {
+    Q_OBJECT
+  public:
+    CueEditorDialog(MainShow& show, QWidget* parent);
+    ~CueEditorDialog() override;
+
+    // Shows the editor modally over the model as it stands (OpenForEdit or OpenForNew ran).
+    int Run();
+    // Copies the form into the controls / the controls into the form.
+    void Load();
+    void Store();
+
+    // "Save/Add" asks the main window for the next new cue.
+    std::function<void()> onAddNext;
+
+    // The buttons, for the main window's keys and for tests.
+    void SaveClicked();
+    void SaveAddClicked();
+    void ExitClicked();
+    void TestClicked();
+    void StopClicked();
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void Build();
+    void ApplyKindLayout();
+    void LabelText();
+    void KindChosen();
+    void FocusField();
+    void LevelLabels();
+    QSlider* Slider(const char* name, int min, int max, Qt::Orientation o, QWidget* parent);
+    QLineEdit* Field(const char* name, int maxLength, const QString& allowed, QWidget* parent);
+    QCheckBox* Check(const char* name, const QString& caption, QWidget* parent);
+    void Changed();
+
+    MainShow& show_;
+    CueEditor& editor_;
+    bool loading_ = false;
+
+    QLineEdit *Edit1_, *Edit2_, *Edit3_, *MixTime_, *fadetime_, *OutTime_, *xfadecue_, *Stimecue_,
+        *Stimespot_, *starttime_, *Stoptime_, *Xvpos_, *Yvpos_, *Xvsize_, *Yvsize_;
+    QLabel *Edit2Label_, *Cuenum_, *temponow_, *tspeed_, *runtime_;
+    QList<QLabel*> levelLabels_, eqLabels_;
+    QLabel *reverbMix_, *reverbTime_;
+    QComboBox *TypeComboBox_, *autoadv_, *cuekey_, *cueaction_, *cardpick_;
+    QSlider *RxSlider_[4], *EqSlider_[5], *Reverb1_, *Reverb2_, *temponew_, *vspeed_;
+    QCheckBox *slinked_, *elinked_, *loop_, *autofade_, *xfade_, *autoplay_, *TriggerPlay_, *TriggerTime_,
+        *maskcheck_, *MonoSwitch_, *vport_[4], *AllSpkr_, *Fspkr_, *Rspkr_, *Cspkr_, *Sspkr_;
+    QRadioButton *EndBlk_, *Endpict_;
+    QGroupBox *eqGroup_, *reverbGroup_, *tempoGroup_, *positionGroup_, *portsGroup_;
+    QPushButton *textColour_, *backColour_, *btnSave_, *btnSaveAdd_, *btnExit_, *btnTest_, *btnStop_;
+    TRLed *Led1_, *Led2_;
+    std::unique_ptr<LevelMeterFeed> feed_;
+    std::unique_ptr<EditorMeters> meters_;
+};
+
+}  // namespace nv

@@ -1,0 +1,168 @@
+#include "editor/CueEditor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "cuelist/CueBackup.h"
+#include "cuelist/CueKind.h"
+#include "cuelist/CueList.h"
+#include "editor/EditorChecks.h"
+#include "editor/EditorSave.h"
+#include "show/ShowControl.h"
+#include "show/Transport.h"
+#include "support/Conversions.h"
+#include "support/Delay.h"
+#include "support/Log.h"
+#include "support/OperatorPort.h"
+
+namespace nv {
+namespace {
+const QString kKinds[] = {Kind::Sound,          Kind::Dmx,        Kind::Video,
+                          Kind::SecondaryVideo, Kind::MidiOutput, Kind::Lighting,
+                          Kind::NetworkVideo,   Kind::Osc,        Kind::Mixer};
+}  // namespace
+
+CueEditor::CueEditor(ShowControl& show, CueBackups& backups, OperatorPort& op)
+    : show_(show), backups_(backups), op_(op) {}
+
+CueEditorFields& CueEditor::Form() {
+    return show_.Editor();
+}
+
+QString CueEditor::Caption() const {
+    switch (state_.mode) {
+        case EditorMode::Add:
+            return QStringLiteral("Adding a new Cue");
+        case EditorMode::Insert:
+            return QStringLiteral("Inserting a new Cue");
+        default:
+            return QStringLiteral("Edit an existing Cue");
+    }
+}
+
+QString CueEditor::KindCode() const {
+    const QString& caption = show_.Editor().TypeComboBox;
+    if (caption.isEmpty()) return {};
+    for (const QString& k : kKinds)
+        if (KindCaption(k) == caption) return k;
+    return {};
+}
+
+void CueEditor::SetKind(const QString& kind) {
+    Form().TypeComboBox = KindCaption(kind);
+    ShowState& s = show_.State();
+    s.CurrentKind = kind;
+    if (StrToIntSafe(kind) > 2) s.ControlCue = false;
+    s.VideoCue = IsVideoKind(kind);
+    Modified();
+}
+
+bool CueEditor::OpenForEdit() {
+    show_.State().EditActive = true;
+    if (Form().Edit1.isEmpty() || !show_.ValidRow(show_.CurrentRow())) {
+        op_.ShowError(QStringLiteral("No cue selected"),
+                      QStringLiteral("Please click on a cue line to be edited."));
+        return false;
+    }
+    state_ = EditorState{};
+    state_.mode = EditorMode::Edit;
+    state_.Cuenum = show_.CurrentRow() + 1;
+    state_.SpeakerMask = StrToIntSafe(Form().Speakers);
+    state_.Vamped = show_.Cell(CueCol::LoopMode, show_.CurrentRow()) == QLatin1String("2");
+    state_.actionEnabled = show_.State().ControlCue;
+    for (int b = 0; b < 4; ++b)
+        if (Form().vport[static_cast<std::size_t>(b)]) state_.NetPortMask |= 1 << b;
+    const QString path = Form().Edit2.section(QLatin1Char(';'), 0, 0);
+    state_.FolderEntered =
+        !path.isEmpty() && QFileInfo(QFileInfo(show_.Cues().CueFileName).dir(), path).isDir();
+    state_.EditActive = true;
+    if (LogLevel() > 1) Log(QStringLiteral("EditActive set true"));
+    return true;
+}
+
+void CueEditor::OpenForNew(EditorMode mode, const NewCueDefaults& d) {
+    show_.State().EditActive = true;
+    CueEditorFields& f = Form();
+    f = CueEditorFields{};
+    f.Edit3 = mode == EditorMode::Add ? d.call : QString();
+    f.Edit1 = d.description;
+    f.Edit2 = d.file;
+    f.StartLeft = f.StartRight = f.EndLeft = f.EndRight = d.cueVolume;
+    f.slinked = f.elinked = true;
+    f.MixTime = QStringLiteral("0");
+    f.fadetime = QString::number(d.fadeDur);
+    f.Reverb1 = -20;
+    f.Reverb2 = 0;
+    f.Xvpos = f.Yvpos = QStringLiteral("0");
+    f.Xvsize = f.Yvsize = QStringLiteral("100");
+    f.vspeed = 0;
+    f.temponew = 0;
+    f.autoadv = d.advance;
+    f.TypeComboBox = KindCaption(d.cueType.isEmpty() ? Kind::Sound : d.cueType);
+    if (f.TypeComboBox.isEmpty()) f.TypeComboBox = KindCaption(Kind::Sound);
+    f.cuekey = QStringLiteral("0");
+    f.cueaction = QStringLiteral("0");
+    f.cardpick = std::max(0, d.device - 1);
+    f.TriggerPlay = true;
+    f.Speakers = QString::number(d.speakers);
+    f.MonoSwitch = true;
+    state_ = EditorState{};
+    state_.mode = mode;
+    state_.NewCue = mode == EditorMode::Add;
+    state_.SpeakerMask = d.speakers;
+    const int rows = show_.RowCount();
+    state_.Cuenum = mode == EditorMode::Add ? rows + 1 : std::max(0, show_.CurrentRow()) + 1;
+    show_.State().CurrentKind = KindCode();
+    show_.State().ControlCue = false;
+    show_.State().VideoCue = IsVideoKind(show_.State().CurrentKind);
+    state_.EditActive = true;
+}
+
+bool CueEditor::Edit2Test() {
+    return EditorChecks(*this).Edit2Test();
+}
+
+void CueEditor::Edit2ExitTest() {
+    EditorChecks(*this).Edit2ExitTest();
+}
+
+bool CueEditor::SaveClicked() {
+    return EditorSave(*this).SaveClicked();
+}
+
+bool CueEditor::Exit() {
+    if (show_.ValidRow(show_.CurrentRow())) show_.Transports().StopPlay(show_.CurrentRow());
+    Delay(50);
+    state_.MovePending = false;
+    state_.SaveAndStay = false;
+    if (state_.CueModified || state_.TrimModified) {
+        const MsgButton answer = op_.MessageDlg(
+            {QStringLiteral("Unsaved Changes"),
+             QStringLiteral("Changes were made to this cue. Would you like to Save them before Exiting?"),
+             MsgKind::Confirmation, mbYes | mbNo, mbYes});
+        if (answer == mbYes && !SaveClicked()) return false;
+    }
+    CueList& cues = show_.Cues();
+    if (cues.File().IsOpen() && cues.File().Count() == 0) {
+        const MsgButton answer = op_.MessageDlg(
+            {QStringLiteral("Empty Cue list"),
+             QStringLiteral("Without at least one cue, the file will not be created or saved. Add a cue?"),
+             MsgKind::Confirmation, mbYes | mbNo, mbYes});
+        if (answer == mbYes) return false;
+        const QString path = cues.File().Path();
+        cues.File().Close();
+        QFile::remove(path);
+        Log(QStringLiteral("Empty cue file deleted: ") + path);
+    }
+    state_.CloseAllowed = true;
+    state_.CueModified = false;
+    state_.EditActive = false;
+    Form().Edit1.clear();
+    show_.State().EditActive = false;
+    if (cues.File().IsOpen() && !cues.CueFileName.isEmpty()) cues.ReadCues(cues.CueFileName);
+    if (LogLevel() > 1) Log(QStringLiteral("EditActive false at Close"));
+    return true;
+}
+
+}  // namespace nv

@@ -1,0 +1,216 @@
+// The cue editor's window offscreen over a real show: which controls each kind shows, and a sound
+// cue made through the dialog, saved, listed and played.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <cmath>
+#include <functional>
+
+#include "CueBytes.h"
+#include "FreePort.h"
+#include "UiTestSupport.h"
+#include "app/core/MainShow.h"
+#include "app/ui/CueEditorDialog.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/StyleManager.h"
+#include "app/ui/WidgetOperator.h"
+#include "audio/engine/Audio.h"
+#include "audio/engine/Engine.h"
+#include "editor/CueEditor.h"
+#include "show/ShowControl.h"
+
+namespace {
+
+using namespace nv;
+
+// Runs `act` once the modal dialog is on screen (the commands that open it wait first, with events
+// running, so a plain queued call would come too early).
+void WhenShown(QDialog* dialog, std::function<void()> act) {
+    auto* poll = new QTimer(dialog);
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, dialog, act] {
+        if (!dialog->isVisible()) return;
+        poll->stop();
+        poll->deleteLater();
+        act();
+    });
+    poll->start();
+}
+
+// Two seconds of a constant level, 16-bit stereo at 44.1 kHz.
+void WriteTone(const QString& path, std::int16_t value) {
+    const std::uint32_t frames = 88200, bytes = frames * 4;
+    QByteArray b;
+    auto put = [&b](std::uint32_t v, int n) {
+        for (int i = 0; i < n; ++i)
+            b.append(char((v >> (8 * i)) & 0xFF));
+    };
+    b.append("RIFF");
+    put(36 + bytes, 4);
+    b.append("WAVEfmt ");
+    put(16, 4);
+    put(1, 2);
+    put(2, 2);
+    put(44100, 4);
+    put(44100 * 4, 4);
+    put(4, 2);
+    put(16, 2);
+    b.append("data");
+    put(bytes, 4);
+    for (std::uint32_t i = 0; i < frames * 2; ++i)
+        put(static_cast<std::uint16_t>(value), 2);
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(b);
+}
+
+class CueEditorDialogTest : public ::testing::Test {
+  protected:
+    CueEditorDialogTest() {
+        test::EnsureApplication();
+        audio::EngineOptions engine;
+        engine.offline = true;
+        audio::ResetEngine(engine);
+        QDir(dir.path()).mkpath("program");
+        dir.write("program/norvane", "");
+        WriteTone(dir.file("tone.wav"), 12000);
+        show = dir.write("show.cue", test::CueFileBytes(test::PlainCues(2)));
+    }
+    ~CueEditorDialogTest() override {
+        audio::ShutdownEngine();
+        QDir::setCurrent(startDir_);
+    }
+    struct Program {
+        explicit Program(CueEditorDialogTest& t)
+            : mainShow(op, ProgramPaths::ForProgram(t.dir.file("program/norvane"))),
+              window(mainShow, op, styles, nullptr) {
+            test::UseFreeOscPort(t.dir.file("program/norvane.ini"));
+            mainShow.FormCreate({t.show});
+            window.ApplySettings();
+            window.show();
+            mainShow.DeferredStartup();
+            mainShow.FormActivate();
+        }
+        WidgetOperator op;
+        StyleManager styles;
+        MainShow mainShow;
+        TNVForm1 window;
+    };
+    template <class W>
+    static W* Child(QWidget* parent, const char* name) {
+        return parent->findChild<W*>(QString::fromLatin1(name));
+    }
+
+    test::TempDir dir;
+    QString show;
+
+  private:
+    QString startDir_ = QDir::currentPath();
+};
+
+TEST_F(CueEditorDialogTest, EachKindShowsItsOwnControls) {
+    Program p(*this);
+    auto* dialog = p.window.findChild<CueEditorDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    struct Case {
+        const char* kind;
+        bool sound, video, ports;
+        const char* label;
+    } cases[] = {
+        {"2", true, false, false, "Sound file name or Cue #"},
+        {"4", false, true, false, "Video file name or Cue #"},
+        {"5", false, true, false, "Video file name or Cue #"},
+        {"8", false, true, true, "Video file name or Cue #"},
+        {"9", true, false, false, "OSC Command:"},
+        {"10", true, false, false, "Mixer Mute && Control:"},
+        {"3", true, false, false, "DMX Channel @ Level"},
+        {"6", true, false, false, "MIDI Command:"},
+        {"7", true, false, false, "NV Lighting Command:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        p.mainShow.Editor().OpenForNew(EditorMode::Add, {});
+        p.mainShow.Editor().SetKind(c.kind);
+        dialog->Load();
+        EXPECT_EQ(!Child<QGroupBox>(dialog, "EqGroup")->isHidden(), c.sound);
+        EXPECT_EQ(!Child<QGroupBox>(dialog, "ReverbGroup")->isHidden(), c.sound);
+        EXPECT_EQ(!Child<QGroupBox>(dialog, "PositionGroup")->isHidden(), c.video);
+        EXPECT_EQ(!Child<QGroupBox>(dialog, "PortsGroup")->isHidden(), c.ports);
+        EXPECT_EQ(Child<QLabel>(dialog, "Edit2Label")->text(), c.label);
+    }
+}
+
+TEST_F(CueEditorDialogTest, ASoundCueMadeInTheDialogIsSavedListedAndPlays) {
+    Program p(*this);
+    auto* dialog = p.window.findChild<CueEditorDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    bool filled = false;
+    // The dialog runs modally: the operator's typing happens inside its loop.
+    WhenShown(dialog, [&] {
+        Child<QLineEdit>(dialog, "Edit3")->setText("S3");
+        Child<QLineEdit>(dialog, "Edit1")->setText("Thunder");
+        Child<QLineEdit>(dialog, "Edit2")->setText(dir.file("tone.wav"));
+        Child<QLineEdit>(dialog, "Stoptime")->setText("2");
+        filled = dialog->windowTitle() == "Adding a new Cue";
+        Child<QPushButton>(dialog, "btnsave")->click();
+    });
+    for (QPushButton* b : p.window.findChildren<QPushButton*>())
+        if (b->text() == "Add") b->click();
+    EXPECT_TRUE(filled);
+    EXPECT_FALSE(dialog->isVisible());
+    MainShow& m = p.mainShow;
+    ASSERT_EQ(m.Show().RowCount(), 3);
+    EXPECT_EQ(m.Cues().CueName(2), "S3-Thunder");
+    EXPECT_EQ(m.Show().Cell(CueCol::File, 2), "tone.wav") << "a file beside the show is kept by its name";
+
+    m.SelectRow(2);
+    p.window.PlayButton()->click();
+    const audio::DWORD mixer = m.Cues().Runtime().CueMixer[2];
+    ASSERT_NE(mixer, 0u);
+    EXPECT_EQ(audio::ChannelIsActive(mixer), audio::ACTIVE_PLAYING);
+    std::vector<float> out(4410 * 2);
+    float peak = 0;
+    for (int i = 0; i < 10; ++i) {
+        audio::OfflineAdvance(1, 4410, out.data());
+        for (float v : out)
+            peak = std::max(peak, std::fabs(v));
+    }
+    EXPECT_GT(peak, 0.1f) << "the new cue sounds";
+    p.window.close();
+}
+
+TEST_F(CueEditorDialogTest, ExitAsksAboutAChangeAndSavesItOnYes) {
+    Program p(*this);
+    auto* dialog = p.window.findChild<CueEditorDialog*>();
+    MainShow& m = p.mainShow;
+    m.SelectRow(1);
+    WhenShown(dialog, [&] {
+        Child<QLineEdit>(dialog, "Edit1")->setText("Renamed");
+        emit Child<QLineEdit>(dialog, "Edit1")->textEdited("Renamed");
+        // Exit asks about the change; the operator answers the box when it shows.
+        auto* answer = new QTimer(dialog);
+        answer->setInterval(20);
+        QObject::connect(answer, &QTimer::timeout, [answer] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    answer->stop();
+                    box->button(QMessageBox::Yes)->click();
+                }
+        });
+        answer->start();
+        Child<QPushButton>(dialog, "btnExit")->click();
+    });
+    for (QPushButton* b : p.window.findChildren<QPushButton*>())
+        if (b->text() == "Edit") b->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_TRUE(m.Cues().CueName(1).endsWith("Renamed")) << m.Cues().CueName(1).toStdString();
+    p.window.close();
+}
+
+}  // namespace
