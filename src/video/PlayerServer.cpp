@@ -43,7 +43,15 @@ void PlayerServer::Accept() {
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
             if (socket != client_) return;
             const QByteArray chunk = socket->readAll();
-            if (onData) onData(chunk);
+            // Handled from the event loop, not inside readyRead: a reply may lead to a wait for
+            // the next reply of the same player (a "done" moves on to a video cue whose "open"
+            // is awaited), and a socket does not report new data while its readyRead runs.
+            QMetaObject::invokeMethod(
+                &server_,
+                [this, chunk] {
+                    if (onData) onData(chunk);
+                },
+                Qt::QueuedConnection);
         });
         QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
             if (socket != client_) return;

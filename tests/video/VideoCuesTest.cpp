@@ -63,6 +63,7 @@ class VideoCuesTest : public ::testing::Test, protected nv::test::ShowFixture {
         // The Stop All of the first selection after a load is the show control's own (tested
         // there); here each selection prepares its cue once.
         show->State().StopAllOnNextSelect = false;
+        video->Reset();  // as the program does for every show it loads
         QDir::setCurrent(dir.path());
         op.Clear();
     }
@@ -202,6 +203,13 @@ TEST_F(VideoCuesTest, RepliesOfTheMainPlayerActOnTheShow) {
     CueRecord v = Video("clip.mp4;0");
     v.autoAdvance = QStringLiteral("1");
     LoadShow({v, Video("clip.mp4;0")});
+    int timeouts = 0;
+    auto wait = video->Cues().waitUntil;
+    video->Cues().waitUntil = [&, wait](const std::function<bool()>& done, int ms) {
+        const bool ok = wait(done, ms);
+        timeouts += ok ? 0 : 1;
+        return ok;
+    };
     Select(0);
     Go();
     Take(mainP, 7);
@@ -217,6 +225,8 @@ TEST_F(VideoCuesTest, RepliesOfTheMainPlayerActOnTheShow) {
     EXPECT_EQ(Strip(0), ShowColour::MainVideoReady);
     EXPECT_EQ(cues.CurrentRow, 1);
     EXPECT_TRUE(video->State().main.idle);
+    // The next cue's "open" came back while the "done" that moved on to it was still handled.
+    EXPECT_EQ(timeouts, 0);
     Report(mainP, "error cannot decode\x1e", [&] { return !op.messages().empty(); });
     ASSERT_EQ(op.messages().size(), 1u);
     EXPECT_EQ(op.messages()[0].title, QStringLiteral("Check Host Computer"));
@@ -304,6 +314,58 @@ TEST_F(VideoCuesTest, APlayerThatComesAfterTheSelectionStillGetsTheCuesFile) {
     ASSERT_TRUE(PumpUntil([&] { return video->State().main.ready; }));
     Go();
     EXPECT_EQ(Take(late, 6).last(), QStringLiteral("infade0"));
+}
+
+}  // namespace
+
+namespace {
+
+// A cue that acts on the video line 1 plays: its File names that line, so nothing is opened.
+CueRecord Acting(int action, int mixTenths = 20) {
+    CueRecord r = Video("1");
+    r.action = QString::number(action);
+    r.mixTime = mixTenths;
+    return r;
+}
+
+TEST_F(VideoCuesTest, ActionsOfLaterCuesSendTheirCommands) {
+    struct Case {
+        int action;
+        QStringList sent;
+    };
+    const std::vector<Case> cases = {
+        {1, {"pause"}}, {3, {"outfade2000"}}, {7, {"pausefade2000"}}, {4, {"stop"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        LoadShow({Video("clip.mp4;0"), Acting(c.action)});
+        Select(0);
+        Go();
+        Take(mainP, 7);
+        Select(1);
+        Go();
+        EXPECT_EQ(Take(mainP), c.sent);
+        EXPECT_EQ(video->State().main.paused, c.action == 1);
+        // A fade keeps the player busy until it reports its end; the next start waits for it.
+        EXPECT_EQ(video->State().main.idle, c.action != 3 && c.action != 7);
+        EXPECT_EQ(cues.Runtime().CueFadeToPause[1], c.action == 7);
+    }
+}
+
+TEST_F(VideoCuesTest, AFadeToPauseIsResumedWithAFadeIn) {
+    LoadShow({Video("clip.mp4;0"), Acting(7), Acting(2)});
+    Select(0);
+    Go();
+    Take(mainP, 7);
+    Select(1);
+    Go();
+    EXPECT_EQ(Take(mainP), QStringList({"pausefade2000"}));
+    Report(mainP, "donePF\x1e", [&] { return video->State().main.idle; });
+    EXPECT_TRUE(video->State().main.paused);
+    Select(2);
+    Go();
+    EXPECT_EQ(Take(mainP, 2), QStringList({"resume", "infade2000"}));
+    EXPECT_FALSE(cues.Runtime().CueFadeToPause[1]);
+    EXPECT_FALSE(video->State().main.paused);
 }
 
 }  // namespace
