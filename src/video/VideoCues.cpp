@@ -252,11 +252,11 @@ void VideoCues::LoadedVPlay(int row) {
     const QString file = net ? st_.netFile : ps.file;
     const QString fade = QString::number(st_.fadeTimeMs);
     const QString geometry = Geometry(show_, row);
-    const QString place =
-        (cell(CueCol::Mask) == QLatin1String("1") || cell(CueCol::Mask).toLower() == QLatin1String("true")
-             ? QStringLiteral("mask")
-             : QStringLiteral("size")) +
-        geometry;
+    // The cue table writes a set flag as "-1" (true), a clear one as "0".
+    const QString maskFlag = cell(CueCol::Mask).toLower();
+    const bool masked =
+        !maskFlag.isEmpty() && maskFlag != QLatin1String("0") && maskFlag != QLatin1String("false");
+    const QString place = (masked ? QStringLiteral("mask") : QStringLiteral("size")) + geometry;
     const QString play = st_.crossFade ? QStringLiteral("xplay") : QStringLiteral("play");
     QStringList m;
     if (!IsPicture(file)) {

@@ -369,3 +369,80 @@ TEST_F(VideoCuesTest, AFadeToPauseIsResumedWithAFadeIn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VideoCuesTest, StartMessagesOfEachKindOfCue) {
+    dir.write("still.png", QByteArray("not decoded here"));
+    CueRecord looped = Video("clip.mp4;0,300,500");
+    looped.loopMode = QStringLiteral("1");
+    CueRecord picture = Video("still.png;0");
+    picture.mixTime = 10;
+    CueRecord cross = Video("clip.mp4;0");
+    cross.crossFade = QStringLiteral("1");
+    cross.mixTime = 20;
+    CueRecord masked = Video("clip.mp4;0");
+    masked.mask = true;
+    masked.speed = 50;
+    masked.videoX = 10;
+    masked.videoY = 20;
+    masked.videoWidth = 30;
+    masked.videoHeight = 40;
+    CueRecord continuing = Video("1");
+    continuing.mixTime = 20;
+    struct Case {
+        const char* what;
+        std::vector<CueRecord> rows;  // the last row is the one looked at
+        QString open;
+        QStringList start;
+    };
+    const std::vector<Case> cases = {
+        {"loop",
+         {looped},
+         "open",
+         {"bright100", "volume80", "size0|0|100|100", "speed0", "loop500", "play", "infade0"}},
+        {"picture", {picture}, "open", {"bright100", "size0|0|100|100", "play", "infade1000"}},
+        {"cross-fade",
+         {cross},
+         "xopen",
+         {"xfade2000", "bright100", "volume80", "size0|0|100|100", "speed0", "xplay"}},
+        {"mask",
+         {masked},
+         "open",
+         {"bright100", "volume80", "mask20|10|40|30", "speed50", "play", "infade0"}},
+        {"continuation", {Video("clip.mp4;0"), continuing}, "", {"volume80", "bright100", "upfade2000"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoadShow(c.rows);
+        for (int row = 0; row < static_cast<int>(c.rows.size()); ++row) {
+            Select(row);
+            const QStringList prepared = Take(mainP, c.open.isEmpty() ? 0 : 1);
+            if (row + 1 < static_cast<int>(c.rows.size())) {
+                Go();
+                Take(mainP, 7);
+                continue;
+            }
+            if (!c.open.isEmpty()) {
+                ASSERT_FALSE(prepared.isEmpty());
+                EXPECT_TRUE(prepared[0].startsWith(c.open + "/")) << prepared[0].toStdString();
+            } else {
+                EXPECT_TRUE(prepared.isEmpty()) << "a continuation opens nothing";
+            }
+            Go();
+            EXPECT_EQ(Take(mainP, c.start.size()), c.start);
+        }
+    }
+}
+
+TEST_F(VideoCuesTest, APictureShownColoursItsRow) {
+    dir.write("still.png", QByteArray("not decoded here"));
+    LoadShow({Video("still.png;0")});
+    Select(0);
+    Go();
+    Take(mainP, 4);
+    Report(mainP, "pict\x1e");
+    EXPECT_EQ(Strip(0), ShowColour::Target);
+}
+
+}  // namespace
