@@ -84,13 +84,11 @@ class VideoShowTest : public ::testing::Test {
         ASSERT_GT(netVideo, 0);
         norvane.Set("NetPort", netPort);
         norvane.Set("NetVideo", netVideo);
-        norvane.Set("SecondVideo", "None");
         // The players' local sockets are named after their captions: a private folder keeps
         // them apart from any other player on this machine.
         norvane.SetEnv("TMPDIR", tmp.path());
         norvane.SetEnv("QT_QPA_PLATFORM", "offscreen");
-        show = norvane.WriteShow({VideoCue("V1", "clip.mp4;0")});
-        const QString clip = QFileInfo(show).absolutePath() + "/clip.mp4";
+        const QString clip = QFileInfo(norvane.WriteShow({})).absolutePath() + "/clip.mp4";
         const std::string make =
             "ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=160x120:rate=25:duration=2 "
             "-pix_fmt yuv420p \"" +
@@ -121,6 +119,8 @@ class VideoShowTest : public ::testing::Test {
 };
 
 TEST_F(VideoShowTest, StartsThePlayerPlaysACueStopsAllAndClosesThePlayerAtExit) {
+    norvane.Set("SecondVideo", "None");
+    show = norvane.WriteShow({VideoCue("V1", "clip.mp4;0")});
     QString why;
     ASSERT_TRUE(norvane.Start(show, &why)) << why.toStdString();
     ASSERT_TRUE(norvane.WaitForLog(QStringLiteral("Video player started:"), kStartMs))
@@ -155,6 +155,36 @@ TEST_F(VideoShowTest, StartsThePlayerPlaysACueStopsAllAndClosesThePlayerAtExit) 
 
     EXPECT_EQ(norvane.Terminate(), 0);
     EXPECT_TRUE(norvane.LogText().contains(QStringLiteral("HostA: close")));
+    bool gone = false;
+    for (int waited = 0; waited < 10000 && !gone; waited += 100) {
+        gone = !Alive(playerPid);
+        if (!gone) Pump(100);
+    }
+    EXPECT_TRUE(gone) << "the player outlived the program";
+}
+
+TEST_F(VideoShowTest, TheSecondaryPlayerStartsFromSlaveAndPlaysItsCue) {
+    CueRecord cue = VideoCue("S1", "clip.mp4;0");
+    cue.kind = QStringLiteral("5");
+    show = norvane.WriteShow({cue});
+    QString why;
+    ASSERT_TRUE(norvane.Start(show, &why)) << why.toStdString();
+    ASSERT_TRUE(norvane.WaitForLog(QStringLiteral("Secondary video player connected"), kStartMs))
+        << norvane.LogText().toStdString();
+    playerPid = StartedPid();
+    ASSERT_GT(playerPid, 0);
+    EXPECT_TRUE(norvane.LogText().contains(QStringLiteral("/slave/vidorra (pid")));
+    EXPECT_FALSE(norvane.LogText().contains(QStringLiteral("Main video player connected")))
+        << "a show without main video cues starts no main player";
+
+    norvane.Command(QStringLiteral("play 1"));
+    ASSERT_TRUE(norvane.WaitForLog(QStringLiteral("From Secondary: open"), kReplyMs))
+        << norvane.LogText().toStdString();
+    ASSERT_TRUE(norvane.WaitForLog(QStringLiteral("From Secondary: done"), kReplyMs))
+        << norvane.LogText().toStdString();
+
+    EXPECT_EQ(norvane.Terminate(), 0);
+    EXPECT_TRUE(norvane.LogText().contains(QStringLiteral("SlaveA: close")));
     bool gone = false;
     for (int waited = 0; waited < 10000 && !gone; waited += 100) {
         gone = !Alive(playerPid);
