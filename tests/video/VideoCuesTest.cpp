@@ -435,6 +435,14 @@ TEST_F(VideoCuesTest, StartMessagesOfEachKindOfCue) {
     }
 }
 
+TEST_F(VideoCuesTest, OnlyTheMainPlayersPingFeedsTheWatchdog) {
+    LoadShow({Video("clip.mp4;0")});
+    Report(secondP, "ping\x1e");
+    EXPECT_FALSE(link->WatchdogActive());
+    Report(mainP, "ping\x1e", [&] { return link->WatchdogActive(); });
+    EXPECT_TRUE(link->WatchdogActive());
+}
+
 TEST_F(VideoCuesTest, APictureShownColoursItsRow) {
     dir.write("still.png", QByteArray("not decoded here"));
     LoadShow({Video("still.png;0")});

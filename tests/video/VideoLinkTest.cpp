@@ -2,6 +2,8 @@
 // rule, replies reaching the handler (and bad ones not), the watchdog, a missing secondary.
 #include <gtest/gtest.h>
 
+#include <QTcpServer>
+
 #include "ManualTimer.h"
 #include "ScriptedOperator.h"
 #include "TestEventLoop.h"
@@ -193,6 +195,26 @@ TEST_F(VideoLinkTest, APlayerThatVanishesIsReportedOnceAndTheLinkServesTheNextOn
     link->SendHostMsg(QStringLiteral("stop"));
     ASSERT_TRUE(next.WaitForRecords(1));
     EXPECT_EQ(next.Records(), QStringList({"stop"}));
+}
+
+TEST_F(VideoLinkTest, ATakenPortIsReportedAndTheOtherServersStillOpen) {
+    const int base = nv::test::FreeTcpPorts(6);
+    ASSERT_GT(base, 0);
+    QTcpServer squatter;
+    ASSERT_TRUE(squatter.listen(QHostAddress::LocalHost, static_cast<quint16>(base)));
+    VideoLinkSettings s;
+    s.address = QHostAddress::LocalHost;
+    s.netPort = base;
+    s.netVideo = base + 2;
+    VideoLink taken(op, s, std::make_unique<ManualTimer>());
+    taken.OpenServers();
+    ASSERT_EQ(op.messages().size(), 1u);
+    EXPECT_EQ(op.messages()[0].title, QStringLiteral("Network Settings problem"));
+    EXPECT_EQ(op.messages()[0].text,
+              QStringLiteral("There is a conflict in local network communication addresses."));
+    EXPECT_FALSE(taken.Server(Player::Main).Listening());
+    EXPECT_TRUE(taken.Server(Player::Secondary).Listening());
+    EXPECT_TRUE(taken.NetServer(4).Listening());
 }
 
 }  // namespace

@@ -146,6 +146,10 @@ TEST_F(VideoShowTest, StartsThePlayerPlaysACueStopsAllAndClosesThePlayerAtExit) 
     for (int waited = 0; waited < kReplyMs && Positions() <= before; waited += 50)
         Pump(50);
     ASSERT_GT(Positions(), before) << norvane.LogText().toStdString();
+    // "move+" seeks the playing video 10 s on from the last position it reported.
+    norvane.Command(QStringLiteral("move+"));
+    ASSERT_TRUE(norvane.WaitForLog(QStringLiteral("To Host: goto1"), kReplyMs))
+        << norvane.LogText().toStdString();
     norvane.Command(QStringLiteral("stopall"));
     ASSERT_TRUE(norvane.WaitForLog(QStringLiteral("HostA: stop"), kReplyMs));
     Pump(500);
