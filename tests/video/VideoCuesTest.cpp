@@ -454,3 +454,19 @@ TEST_F(VideoCuesTest, APictureShownColoursItsRow) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(VideoCuesTest, AdvanceAtVideoPauseMovesOnWhenThePlayerPauses) {
+    CueRecord v = Video("clip.mp4;0,300,500");
+    v.autoAdvance = QStringLiteral("4");
+    LoadShow({v, Video("clip.mp4;0")});
+    Select(0);
+    Go();
+    Take(mainP, 8);
+    EXPECT_EQ(cues.CurrentRow, 0);
+    Report(mainP, "299\x1e", [&] { return cues.CurrentRow == 1; });
+    EXPECT_EQ(cues.CurrentRow, 1);
+}
+
+}  // namespace
