@@ -131,6 +131,73 @@ bool CueEditor::SaveClicked() {
     return EditorSave(*this).SaveClicked();
 }
 
+bool CueEditor::ActionChosen() {
+    CueEditorFields& f = Form();
+    Modified();
+    const int action = StrToIntSafe(f.cueaction);
+    const bool number = IsNumber(f.Edit2);
+    const QString kind = KindCode();
+    const bool playing = kind == Kind::Sound || kind == Kind::Video || kind == Kind::SecondaryVideo;
+    const auto conflict = [&](const QString& text) {
+        op_.ShowError(QStringLiteral("File Name conflict"), text);
+        state_.focus = EditorField::Edit2;
+    };
+    enum { kPause = 1, kFadeOut = 3, kWaitForEnd = 5, kEndVamp = 6, kFadeToPause = 7 };
+    switch (action) {
+        case kWaitForEnd:
+            if (!number) conflict(QStringLiteral("Wait for End only works with a Cue #."));
+            if (!playing) {
+                op_.ShowError(QStringLiteral("Cue type conflict"),
+                              QStringLiteral("Only Sound or Video cues can wait."));
+                state_.CloseAllowed = true;
+                return false;
+            }
+            break;
+        case kPause:
+            if (!number) conflict(QStringLiteral("Pause only works with a Cue #."));
+            break;
+        case kFadeToPause:
+            if (!playing) {
+                op_.ShowError(QStringLiteral("Cue type problem"),
+                              QStringLiteral("Fade to Pause only works for Sound and Video cues."));
+                f.cueaction = QString::number(kPause);
+                state_.focus = EditorField::TypeList;
+                break;
+            }
+            [[fallthrough]];
+        case kFadeOut:
+            if (!number) conflict(QStringLiteral("Fade only works with a Cue #."));
+            break;
+        case kEndVamp:
+            if (!number) conflict(QStringLiteral("End Vamp only works with a Cue #."));
+            break;
+        default:
+            break;
+    }
+    return true;
+}
+
+void CueEditor::AdvanceChosen() {
+    CueEditorFields& f = Form();
+    Modified();
+    const QString kind = KindCode();
+    enum { kAtEnd = 1, kAtStart = 2 };
+    if (f.autoadv == kAtEnd && IsVideoKind(kind) && StrToIntSafe(f.MixTime) <= 0) {
+        op_.MessageDlg({QStringLiteral("Fade Time needed?"),
+                        QStringLiteral("A Fade Time of 0 is an immediate switch."), MsgKind::Warning, mbOK,
+                        mbOK});
+        state_.focus = EditorField::MixTime;
+    }
+    const bool lasts = (kind == Kind::Sound && f.Edit2.trimmed() != QLatin1String("0")) ||
+                       kind == Kind::Video || kind == Kind::SecondaryVideo || kind == Kind::Lighting ||
+                       kind == Kind::NetworkVideo;
+    if (f.autoadv == kAtStart && !lasts) {
+        f.autoadv = kAtEnd;
+        op_.MessageDlg({QStringLiteral("Advance at End is set"),
+                        QStringLiteral("Advance at Start is not needed."), MsgKind::Warning, mbOK, mbOK});
+    }
+}
+
 bool CueEditor::Exit() {
     if (show_.ValidRow(show_.CurrentRow())) show_.Transports().StopPlay(show_.CurrentRow());
     Delay(50);

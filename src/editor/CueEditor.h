@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "editor/EditorSettings.h"
+#include "editor/RecentCommands.h"
 #include "show/CueEditorFields.h"
 
 namespace nv {
@@ -23,7 +24,18 @@ class OperatorPort;
 enum class EditorMode { Edit, Add, Insert };
 
 // The field a failed check sends the operator to.
-enum class EditorField { None, Edit1, Edit2, TypeList, Stimecue, Stimespot, fadetime, Stoptime, xfadecue };
+enum class EditorField {
+    None,
+    Edit1,
+    Edit2,
+    TypeList,
+    Stimecue,
+    Stimespot,
+    fadetime,
+    Stoptime,
+    xfadecue,
+    MixTime
+};
 
 struct EditorState {
     bool EditActive = false;
@@ -52,6 +64,8 @@ class CueEditor {
     EditorState& State() { return state_; }
     const EditorState& State() const { return state_; }
     EditorSettings& Settings() { return settings_; }
+    // The recent free commands of OSC and mixer cues (none kept until a file is given).
+    RecentCommands& Recent() { return recent_; }
     ShowControl& Show() { return show_; }
     OperatorPort& Op() { return op_; }
     CueBackups& Backups() { return backups_; }
@@ -98,6 +112,11 @@ class CueEditor {
     void Edit2ExitTest();
     bool SaveClicked();
 
+    // The action and advance lists were changed: their checks (messages, a corrected choice).
+    // ActionChosen is false when the editor must close without saving (a command cue cannot wait).
+    bool ActionChosen();
+    void AdvanceChosen();
+
     // The exit: asks about unsaved changes (saving on Yes) and about an empty show. True when the
     // editor may close.
     bool Exit();
@@ -108,6 +127,7 @@ class CueEditor {
     OperatorPort& op_;
     EditorState state_;
     EditorSettings settings_;
+    RecentCommands recent_;
 };
 
 }  // namespace nv

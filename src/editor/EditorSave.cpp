@@ -235,6 +235,7 @@ bool EditorSave::SaveClicked() {
         s.CueUnplayable = true;
         return false;
     }
+    if (kind == Kind::Osc || kind == Kind::Mixer) editor_.Recent().Add(kind, f.Edit2);
     st.NewCue = false;
     st.mode = EditorMode::Edit;
     st.Cuenum = r + 1;

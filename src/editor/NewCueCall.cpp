@@ -9,7 +9,8 @@ QString NewCueCall(const QString& lastName, int cueCount, int step) {
     const QString call = lastName.left(dash);
     // Up to two leading characters that are no digits are the prefix.
     qsizetype prefix = 0;
-    while (prefix < 2 && prefix < call.size() && !call.at(prefix).isDigit()) ++prefix;
+    while (prefix < 2 && prefix < call.size() && !call.at(prefix).isDigit())
+        ++prefix;
     bool ok = false;
     const double number = call.mid(prefix).toDouble(&ok);
     if (!ok) return call;

@@ -103,4 +103,26 @@ TEST_F(HeadlessProgram, FolderGivenAsShowIsReportedAndTheProgramRunsOn) {
     EXPECT_TRUE(QFile::exists(dir.file("program/norvane.ini")));
 }
 
+TEST_F(HeadlessProgram, TheEditorIsRefusedWithALineAndTheShowStaysAsItWas) {
+    QFile f(show);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    QProcess p;
+    Start(p, {"--headless", show});
+    QByteArray err;
+    ASSERT_TRUE(WaitRunning(p, err)) << err.constData();
+    p.write("edit\n");
+    QElapsedTimer t;
+    t.start();
+    while (!err.contains("The cue editor needs the window") && t.elapsed() < 10000) {
+        p.waitForReadyRead(100);
+        err += p.readAllStandardError();
+    }
+    EXPECT_TRUE(err.contains("The cue editor needs the window")) << err.constData();
+    EXPECT_EQ(Terminate(p), 0);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), before);
+}
+
 }  // namespace

@@ -382,6 +382,52 @@ TEST_F(CueEditorTest, ExitAsksAboutChangesAndAnEmptyShow) {
     EXPECT_FALSE(QFile::exists(path));
 }
 
+TEST_F(CueEditorTest, ActionAndAdvanceChoicesAreCheckedAgainstTheCue) {
+    LoadThree();
+    struct Case {
+        const char* kind;
+        const char* file;
+        int action;
+        bool stays;
+        QStringList titles;
+        const char* actionAfter;
+    } cases[] = {
+        {"2", "2", 5, true, {}, "5"},
+        {"2", "a.wav", 5, true, {"File Name conflict"}, "5"},
+        {"9", "/go", 5, false, {"File Name conflict", "Cue type conflict"}, "5"},
+        {"2", "a.wav", 1, true, {"File Name conflict"}, "1"},
+        {"9", "1", 7, true, {"Cue type problem"}, "1"},
+        {"2", "a.wav", 3, true, {"File Name conflict"}, "3"},
+        {"2", "a.wav", 6, true, {"File Name conflict"}, "6"},
+        {"2", "1", 6, true, {}, "6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.file + " " + std::to_string(c.action));
+        op.Clear();
+        ASSERT_TRUE(editor.OpenForEdit());
+        editor.SetKind(c.kind);
+        editor.Form().Edit2 = c.file;
+        editor.Form().cueaction = QString::number(c.action);
+        EXPECT_EQ(editor.ActionChosen(), c.stays);
+        EXPECT_EQ(op.titles(), c.titles);
+        EXPECT_EQ(editor.Form().cueaction, c.actionAfter);
+    }
+    // Advance at Start on a cue that does not last is Advance at End; a video cut warns.
+    ASSERT_TRUE(editor.OpenForEdit());
+    editor.SetKind("9");
+    editor.Form().autoadv = 2;
+    op.Clear();
+    editor.AdvanceChosen();
+    EXPECT_EQ(editor.Form().autoadv, 1);
+    EXPECT_EQ(op.titles(), QStringList{"Advance at End is set"});
+    editor.SetKind("4");
+    editor.Form().MixTime = "0";
+    op.Clear();
+    editor.AdvanceChosen();
+    EXPECT_EQ(op.titles(), QStringList{"Fade Time needed?"});
+    EXPECT_EQ(editor.State().focus, EditorField::MixTime);
+}
+
 TEST(EditorRecord, VideoTextsAndNames) {
     EXPECT_EQ(VideoFileText("clip.mp4", "12", "340", false), "clip.mp4;12,340");
     EXPECT_EQ(VideoFileText("clip.mp4;0,99", "12", "340", true), "clip.mp4;12,340,340");

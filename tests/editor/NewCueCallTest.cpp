@@ -16,7 +16,8 @@ TEST(NewCueCall, TheLastCallMovesOnByTheStep) {
         {"S12-Intro", 1, 1, "S1"},  {"S10-Bell", 5, 5, "S15"}, {"Intro", 5, 1, ""},
         {"S1.5-Half", 5, 1, "S2"},  {"123-Go", 5, 1, "124"},   {"-Dash first", 5, 1, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(NewCueCall(c.last, c.count, c.step), c.want) << c.last;
+    for (const Case& c : cases)
+        EXPECT_EQ(NewCueCall(c.last, c.count, c.step), c.want) << c.last;
 }
 
 }  // namespace

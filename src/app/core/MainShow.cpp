@@ -65,6 +65,7 @@ MainShow::MainShow(OperatorPort& op, ProgramPaths paths)
     remote_ = std::make_unique<RemoteControl>();
     editor_ = std::make_unique<CueEditor>(*control_, backups_, op_);
     editor_->masterLevel = [this] { return MVol.Position(); };
+    editor_->Recent() = RecentCommands(RecentCommands::DefaultPath());
     editor_->mediaDuration = [](const QString& path) { return MediaDurationTenths(path); };
     editor_->currentStreamChannels = [this] {
         audio::ChannelInfo info;

@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
@@ -157,6 +158,19 @@ void CueEditorDialog::Build() {
         editor_.Edit2ExitTest();
         Load();
     });
+    recent_ = new QPushButton(QStringLiteral("v"), this);
+    recent_->setObjectName(QStringLiteral("Lused"));
+    recent_->setToolTip(QStringLiteral("List of Recent commands"));
+    connect(recent_, &QPushButton::clicked, this, [this] {
+        QMenu menu(this);
+        for (const QString& c : editor_.Recent().List(editor_.KindCode()))
+            connect(menu.addAction(c), &QAction::triggered, this, [this, c] {
+                Edit2_->setText(c);
+                Changed();
+            });
+        if (menu.isEmpty()) menu.addAction(QStringLiteral("(no recent commands)"))->setEnabled(false);
+        menu.exec(recent_->mapToGlobal(QPoint(0, recent_->height())));
+    });
     TypeComboBox_ = new QComboBox(this);
     TypeComboBox_->setObjectName(QStringLiteral("TypeComboBox"));
     connect(TypeComboBox_, &QComboBox::activated, this, [this] { KindChosen(); });
@@ -170,6 +184,7 @@ void CueEditorDialog::Build() {
     top->addWidget(Edit2Label_, 1, 0);
     top->addWidget(Edit2_, 1, 1, 1, 3);
     top->addWidget(browse, 1, 4);
+    top->addWidget(recent_, 1, 5);
     top->addWidget(new QLabel(QStringLiteral("Cue Type:"), this), 2, 0);
     top->addWidget(TypeComboBox_, 2, 1);
     runtime_ = new QLabel(this);
@@ -361,7 +376,12 @@ void CueEditorDialog::Build() {
     autoadv_->setObjectName(QStringLiteral("autoadv"));
     for (const char* a : kAdvance)
         autoadv_->addItem(QString::fromLatin1(a));
-    connect(autoadv_, &QComboBox::activated, this, [this] { Changed(); });
+    connect(autoadv_, &QComboBox::activated, this, [this] {
+        Store();
+        editor_.AdvanceChosen();
+        Load();
+        FocusField();
+    });
     lower->addWidget(new QLabel(QStringLiteral("Cue Advance"), this), 1, 3);
     lower->addWidget(autoadv_, 1, 4);
     autoplay_ = Check("autoplay", QStringLiteral("Auto Play"), this);
@@ -408,7 +428,14 @@ void CueEditorDialog::Build() {
     cueaction_->setObjectName(QStringLiteral("cueaction"));
     for (const char* a : kActions)
         cueaction_->addItem(QString::fromLatin1(a));
-    connect(cueaction_, &QComboBox::activated, this, [this] { Changed(); });
+    connect(cueaction_, &QComboBox::activated, this, [this] {
+        Store();
+        const bool stay = editor_.ActionChosen();
+        Load();
+        FocusField();
+        // A command cue that was told to wait leaves the editor unsaved.
+        if (!stay) reject();
+    });
     lower->addWidget(new QLabel(QStringLiteral("F key or letter trigger"), this), 3, 0);
     lower->addWidget(cuekey_, 3, 1);
     lower->addWidget(new QLabel(QStringLiteral("Cue Action"), this), 3, 2);
@@ -524,6 +551,7 @@ void CueEditorDialog::ApplyKindLayout() {
     tempoGroup_->setVisible(!video);
     positionGroup_->setVisible(video);
     portsGroup_->setVisible(kind == Kind::NetworkVideo);
+    recent_->setVisible(kind == Kind::Osc || kind == Kind::Mixer);
     xfadecue_->setVisible(!video);
     EndBlk_->setVisible(video);
     Endpict_->setVisible(video);
@@ -726,6 +754,9 @@ void CueEditorDialog::FocusField() {
             break;
         case EditorField::xfadecue:
             w = xfadecue_;
+            break;
+        case EditorField::MixTime:
+            w = MixTime_;
             break;
         default:
             break;

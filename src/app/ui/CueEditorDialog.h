@@ -80,6 +80,7 @@ class CueEditorDialog : public QDialog {
         *maskcheck_, *MonoSwitch_, *vport_[4], *AllSpkr_, *Fspkr_, *Rspkr_, *Cspkr_, *Sspkr_;
     QRadioButton *EndBlk_, *Endpict_;
     QGroupBox *eqGroup_, *reverbGroup_, *tempoGroup_, *positionGroup_, *portsGroup_;
+    QPushButton* recent_;
     QPushButton *textColour_, *backColour_, *btnSave_, *btnSaveAdd_, *btnExit_, *btnTest_, *btnStop_;
     TRLed *Led1_, *Led2_;
     std::unique_ptr<LevelMeterFeed> feed_;

@@ -13,8 +13,8 @@
 #include <functional>
 
 #include "CueBytes.h"
-#include "FreePort.h"
 #include "UiTestSupport.h"
+#include "WindowProgram.h"
 #include "app/core/MainShow.h"
 #include "app/ui/CueEditorDialog.h"
 #include "app/ui/MainWindow.h"
@@ -28,20 +28,6 @@
 namespace {
 
 using namespace nv;
-
-// Runs `act` once the modal dialog is on screen (the commands that open it wait first, with events
-// running, so a plain queued call would come too early).
-void WhenShown(QDialog* dialog, std::function<void()> act) {
-    auto* poll = new QTimer(dialog);
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, dialog, act] {
-        if (!dialog->isVisible()) return;
-        poll->stop();
-        poll->deleteLater();
-        act();
-    });
-    poll->start();
-}
 
 // Two seconds of a constant level, 16-bit stereo at 44.1 kHz.
 void WriteTone(const QString& path, std::int16_t value) {
@@ -86,21 +72,8 @@ class CueEditorDialogTest : public ::testing::Test {
         audio::ShutdownEngine();
         QDir::setCurrent(startDir_);
     }
-    struct Program {
-        explicit Program(CueEditorDialogTest& t)
-            : mainShow(op, ProgramPaths::ForProgram(t.dir.file("program/norvane"))),
-              window(mainShow, op, styles, nullptr) {
-            test::UseFreeOscPort(t.dir.file("program/norvane.ini"));
-            mainShow.FormCreate({t.show});
-            window.ApplySettings();
-            window.show();
-            mainShow.DeferredStartup();
-            mainShow.FormActivate();
-        }
-        WidgetOperator op;
-        StyleManager styles;
-        MainShow mainShow;
-        TNVForm1 window;
+    struct Program : test::WindowProgram {
+        explicit Program(CueEditorDialogTest& t) : WindowProgram(t.dir.file("program/norvane"), t.show) {}
     };
     template <class W>
     static W* Child(QWidget* parent, const char* name) {
@@ -152,7 +125,7 @@ TEST_F(CueEditorDialogTest, ASoundCueMadeInTheDialogIsSavedListedAndPlays) {
     ASSERT_NE(dialog, nullptr);
     bool filled = false;
     // The dialog runs modally: the operator's typing happens inside its loop.
-    WhenShown(dialog, [&] {
+    test::WhenShown(dialog, [&] {
         Child<QLineEdit>(dialog, "Edit3")->setText("S3");
         Child<QLineEdit>(dialog, "Edit1")->setText("Thunder");
         Child<QLineEdit>(dialog, "Edit2")->setText(dir.file("tone.wav"));
@@ -190,7 +163,7 @@ TEST_F(CueEditorDialogTest, ExitAsksAboutAChangeAndSavesItOnYes) {
     auto* dialog = p.window.findChild<CueEditorDialog*>();
     MainShow& m = p.mainShow;
     m.SelectRow(1);
-    WhenShown(dialog, [&] {
+    test::WhenShown(dialog, [&] {
         Child<QLineEdit>(dialog, "Edit1")->setText("Renamed");
         emit Child<QLineEdit>(dialog, "Edit1")->textEdited("Renamed");
         // Exit asks about the change; the operator answers the box when it shows.

@@ -12,6 +12,7 @@
 #include "JackTestServer.h"
 #include "MidiTestClient.h"
 #include "UiTestSupport.h"
+#include "WindowProgram.h"
 #include "app/core/MainShow.h"
 #include "app/ui/CueListView.h"
 #include "app/ui/MainWindow.h"
@@ -52,21 +53,8 @@ class MainWindowTest : public ::testing::Test {
     }
 
     // The program as main() builds it, with the window shown and the show opened.
-    struct Program {
-        explicit Program(MainWindowTest& t)
-            : mainShow(op, ProgramPaths::ForProgram(t.dir.file("program/norvane"))),
-              window(mainShow, op, styles, nullptr) {
-            test::UseFreeOscPort(t.dir.file("program/norvane.ini"));
-            mainShow.FormCreate({t.show});
-            window.ApplySettings();
-            window.show();
-            mainShow.DeferredStartup();
-            mainShow.FormActivate();
-        }
-        WidgetOperator op;
-        StyleManager styles;
-        MainShow mainShow;
-        TNVForm1 window;
+    struct Program : test::WindowProgram {
+        explicit Program(MainWindowTest& t) : WindowProgram(t.dir.file("program/norvane"), t.show) {}
     };
 
     test::TempDir dir;

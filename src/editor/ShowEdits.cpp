@@ -1,0 +1,96 @@
+#include "editor/ShowEdits.h"
+
+#include "cuelist/CueFile.h"
+
+namespace nv {
+
+ShowEdits::Step ShowEdits::Diff(const QString& what, const std::vector<CueRecord>& before,
+                                const std::vector<CueRecord>& after) {
+    std::size_t head = 0;
+    while (head < before.size() && head < after.size() && before[head] == after[head])
+        ++head;
+    std::size_t tail = 0;
+    while (tail < before.size() - head && tail < after.size() - head &&
+           before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    Step s;
+    s.what = what;
+    s.at = head;
+    s.before.assign(before.begin() + static_cast<std::ptrdiff_t>(head),
+                    before.end() - static_cast<std::ptrdiff_t>(tail));
+    s.after.assign(after.begin() + static_cast<std::ptrdiff_t>(head),
+                   after.end() - static_cast<std::ptrdiff_t>(tail));
+    return s;
+}
+
+bool ShowEdits::Write(std::size_t at, const std::vector<CueRecord>& from, const std::vector<CueRecord>& to,
+                      QString* error) {
+    try {
+        if (from.size() == 1 && to.size() == 1) {
+            file_.Write(static_cast<int>(at), to.front());
+        } else {
+            std::vector<CueRecord> all = file_.ReadAll();
+            if (at + from.size() > all.size()) throw CueFileError("The show file changed under the edit");
+            all.erase(all.begin() + static_cast<std::ptrdiff_t>(at),
+                      all.begin() + static_cast<std::ptrdiff_t>(at + from.size()));
+            all.insert(all.begin() + static_cast<std::ptrdiff_t>(at), to.begin(), to.end());
+            file_.RewriteAll(all);
+        }
+        return true;
+    } catch (const CueFileError& e) {
+        if (error) *error = QString::fromStdString(e.what());
+        return false;
+    }
+}
+
+bool ShowEdits::Apply(const QString& what,
+                      const std::function<std::vector<CueRecord>(std::vector<CueRecord>)>& change,
+                      QString* error) {
+    std::vector<CueRecord> before;
+    try {
+        before = file_.ReadAll();
+    } catch (const CueFileError& e) {
+        if (error) *error = QString::fromStdString(e.what());
+        return false;
+    }
+    const std::vector<CueRecord> after = change(before);
+    Step step = Diff(what, before, after);
+    if (step.before.empty() && step.after.empty()) return true;
+    if (!Write(step.at, step.before, step.after, error)) return false;
+    steps_.resize(done_);
+    steps_.push_back(std::move(step));
+    ++done_;
+    return true;
+}
+
+void ShowEdits::Record(const QString& what, const std::vector<CueRecord>& before,
+                       const std::vector<CueRecord>& after) {
+    Step step = Diff(what, before, after);
+    if (step.before.empty() && step.after.empty()) return;
+    steps_.resize(done_);
+    steps_.push_back(std::move(step));
+    ++done_;
+}
+
+bool ShowEdits::Undo(QString* error) {
+    if (!CanUndo()) return false;
+    const Step& s = steps_[done_ - 1];
+    if (!Write(s.at, s.after, s.before, error)) return false;
+    --done_;
+    return true;
+}
+
+bool ShowEdits::Redo(QString* error) {
+    if (!CanRedo()) return false;
+    const Step& s = steps_[done_];
+    if (!Write(s.at, s.before, s.after, error)) return false;
+    ++done_;
+    return true;
+}
+
+void ShowEdits::Clear() {
+    steps_.clear();
+    done_ = 0;
+}
+
+}  // namespace nv
