@@ -111,7 +111,15 @@ void CueDispatch::SelectVideo(int row) {
     SetPlayCaption();
     show_.Panel().PlayEnabled = true;
     if (show_.Hooks().videoSelected) show_.Hooks().videoSelected(row);
-    if (AutoPlayAllowed() && show_.Hooks().videoGo) show_.Go().PlayaFile(QStringLiteral("DVD auto"), false);
+    const ShowHooks& hooks = show_.Hooks();
+    if (AutoPlayAllowed() && hooks.videoGo) {
+        // A paused main or secondary player takes an automatic cue as its resume.
+        if (s.CurrentKind != QLatin1String("8") && hooks.videoPlayerPaused && hooks.videoPlayerPaused(row) &&
+            hooks.videoCommand)
+            hooks.videoCommand(row, QStringLiteral("resume"));
+        else
+            show_.Go().PlayaFile(QStringLiteral("DVD auto"), false);
+    }
     if ((s.AdvanceMode == AdvanceMode::AtLoad || s.AdvanceMode == AdvanceMode::SecondAtLoad) &&
         !s.EditActive) {
         show_.Cues().Runtime().CueLoaded[static_cast<std::size_t>(row)] = true;
@@ -224,6 +232,8 @@ void CueDispatch::ParseCue(int Row) {
     const QString file = table[CueCol::File][Row];
     if (IsVideoKind(s.CurrentKind)) {
         s.VideoCue = true;
+        // The video link reads the cue's times and has the player open its file now.
+        if (show_.Hooks().videoParse) show_.Hooks().videoParse(Row);
     } else {
         s.ControlCue = !IsCommandKind(s.CurrentKind) && IsNumber(file);
     }

@@ -74,6 +74,11 @@ struct ShowHooks {
     // Video cues: selection, Go and the transport's commands ("stop", "cpause", "pause",
     // "outfade1000", "resume", "stopall") belong to the video link; `forward` seeks.
     std::function<void(int row)> videoSelected, videoGo;
+    // Video cues: read the cue's times and prepare its player while the selection parses the
+    // cue; may mark the cue unplayable.
+    std::function<void(int row)> videoParse;
+    // Whether the player of the row's video cue is paused.
+    std::function<bool(int row)> videoPlayerPaused;
     std::function<void(int row, const QString& command)> videoCommand;
     std::function<void(bool forward)> videoMove;
     // The cue editor's test of a raw player command ("!" and the command).

@@ -92,6 +92,8 @@ MainShow::MainShow(OperatorPort& op, ProgramPaths paths)
     AddParticipant(remote_.get());
     lighting_ = std::make_unique<LightingControl>();
     AddParticipant(lighting_.get());
+    video_ = std::make_unique<VideoControl>();
+    AddParticipant(video_.get());
     keepTimer_.setInterval(kKeepAliveMs);
     QObject::connect(&keepTimer_, &QTimer::timeout, [this] { KeepTimerTimer(); });
 }

@@ -18,6 +18,7 @@
 #include "app/core/MainSettings.h"
 #include "app/core/RemoteControl.h"
 #include "app/core/ShowParticipant.h"
+#include "app/core/VideoControl.h"
 #include "audio/CueChannels.h"
 #include "audio/OutputDevices.h"
 #include "cuelist/CueBackup.h"
@@ -93,6 +94,8 @@ class MainShow {
     RemoteControl& Remote() { return *remote_; }
     // The DMX output and the lighting program's link.
     LightingControl& Lighting() { return *lighting_; }
+    // The video players' link and the video cues.
+    VideoControl& Video() { return *video_; }
     // The cue editor's model (the desktop program's dialog shows it).
     CueEditor& Editor() { return *editor_; }
     // Delete, copy, paste, renumber, undo and redo of the list.
@@ -146,6 +149,7 @@ class MainShow {
     LevelFaders levels_;
     std::unique_ptr<ShowControl> control_;
     std::unique_ptr<RemoteControl> remote_;
+    std::unique_ptr<VideoControl> video_;
     std::unique_ptr<CueEditor> editor_;
     std::unique_ptr<ListCommands> list_;
     std::unique_ptr<LightingControl> lighting_;

@@ -110,7 +110,7 @@ QString NorvaneInstance::WriteShow(const std::vector<CueRecord>& cues) const {
 }
 
 bool NorvaneInstance::Start(const QString& show, QString* why) {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QProcessEnvironment env = env_;
     env.insert("XDG_RUNTIME_DIR", dir_.file("run"));
     env.remove("DISPLAY");
     process_.setProcessEnvironment(env);

@@ -34,6 +34,10 @@ class NorvaneInstance {
     // A key of another section; only before Start.
     void SetIn(const QString& section, const QString& key, const QString& value);
     int OscPort() const { return oscPort_; }
+    // The folder the program runs from (programs it starts from there go beside it).
+    QString ProgramFolder() const { return dir_.file("program"); }
+    // An environment variable of the program (and of what it starts); only before Start.
+    void SetEnv(const QString& key, const QString& value) { env_.insert(key, value); }
 
     // A silent 16-bit stereo WAV of `seconds` in the show folder; returns its file name.
     QString WriteWav(const QString& name, double seconds) const;
@@ -68,6 +72,7 @@ class NorvaneInstance {
     QString ini_;
     int oscPort_ = 0;
     QProcess process_;
+    QProcessEnvironment env_ = QProcessEnvironment::systemEnvironment();
     QByteArray err_;
 };
 

@@ -1,0 +1,212 @@
+#include "video/VideoLink.h"
+
+#include "support/Log.h"
+#include "support/OperatorPort.h"
+#include "support/Win1252.h"
+#include "video/VideoFraming.h"
+
+namespace nv::video {
+
+namespace {
+const QString kBlanks = QStringLiteral("     ");
+// A start message is several records ("bright..", .., "play", "infade.."): the player starts
+// the row when any of them is a play, not only when the message begins with one.
+bool StartsPlaying(const QString& command) {
+    for (const QString& record : command.split(QLatin1Char(kRecordSeparator)))
+        if (record.startsWith(QLatin1String("play")) || record == QLatin1String("xplay")) return true;
+    return false;
+}
+
+QString Name(Player p) {
+    return p == Player::Main ? QStringLiteral("Main") : QStringLiteral("Secondary");
+}
+}  // namespace
+
+VideoLink::VideoLink(OperatorPort& op, VideoLinkSettings settings, std::unique_ptr<OneShotTimer> watchdog)
+    : op_(op),
+      settings_(std::move(settings)),
+      watchdog_(std::move(watchdog)),
+      main_(QStringLiteral("Main video server")),
+      second_(QStringLiteral("Secondary video server")) {
+    watchdog_->onTimeout = [this] {
+        Log(QStringLiteral("Video player watchdog: no ping from the main player for 45 s"));
+        if (onWatchdog) onWatchdog();
+    };
+    WireLocal(Player::Main);
+    WireLocal(Player::Secondary);
+    for (int n = 1; n <= kNetPlayers; ++n) {
+        net_[static_cast<std::size_t>(n - 1)] =
+            std::make_unique<PlayerServer>(QStringLiteral("Network video server ") + QString::number(n));
+        WireNet(n);
+    }
+}
+
+VideoLink::~VideoLink() {
+    ShuttingDown = true;
+    watchdog_->onTimeout = nullptr;
+}
+
+void VideoLink::WireLocal(Player p) {
+    PlayerServer& s = Server(p);
+    s.onConnected = [this, p] {
+        Log(Name(p) + QStringLiteral(" video player connected"));
+        op_.ShowInformation(QStringLiteral("Network Communications"),
+                            Name(p) + QStringLiteral(" Video player is Connected.") + kBlanks);
+        if (localConnected) localConnected(p);
+    };
+    s.onDisconnected = [this, p] {
+        Log(Name(p) + QStringLiteral(" video player disconnected"));
+        if (ShuttingDown || Resetting) return;
+        op_.ShowInformation(QStringLiteral("Network Communications"),
+                            Name(p) + QStringLiteral(" Video player is Disconnected.") + kBlanks);
+    };
+    s.onError = [p](const QString& code) { Log(Name(p) + QStringLiteral(" Server error: ") + code); };
+    s.onData = [this, p](const QByteArray& chunk) { Received(p, chunk); };
+}
+
+void VideoLink::WireNet(int n) {
+    PlayerServer& s = NetServer(n);
+    s.onConnected = [this, n] {
+        Log(QStringLiteral("Network video player %1 connected").arg(n));
+        if (netIndicator) netIndicator(n, true);
+    };
+    s.onDisconnected = [this, n] {
+        Log(QStringLiteral("Network video player %1 disconnected").arg(n));
+        if (netIndicator) netIndicator(n, false);
+    };
+    s.onRefused = [this, n] {
+        op_.ShowError(QStringLiteral("Network Video problem"),
+                      QStringLiteral("Connection #%1 not available.").arg(n));
+    };
+    s.onError = [this](const QString& code) {
+        if (ShuttingDown) return;
+        op_.ShowError(QStringLiteral("Network Video problem"), QStringLiteral("Error message: ") + code);
+    };
+    s.onData = [this, n](const QByteArray& chunk) { ReceivedNet(n, chunk); };
+}
+
+void VideoLink::OpenServers() {
+    bool localOk = true;
+    if (settings_.mainServer) {
+        localOk = main_.Listen(static_cast<quint16>(settings_.netPort), settings_.address) && localOk;
+        Log(QStringLiteral("Main Waiting for clients..."));
+    }
+    if (settings_.secondServer) {
+        localOk = second_.Listen(static_cast<quint16>(settings_.netPort + 1), settings_.address) && localOk;
+        Log(QStringLiteral("Secondary Waiting for clients..."));
+    }
+    if (!localOk) {
+        Log(QStringLiteral("Video player port %1 or %2 is taken")
+                .arg(settings_.netPort)
+                .arg(settings_.netPort + 1));
+        op_.ShowError(QStringLiteral("Network Settings problem"),
+                      QStringLiteral("There is a conflict in local network communication addresses."));
+    }
+    bool netOk = true;
+    for (int n = 1; n <= kNetPlayers; ++n)
+        netOk =
+            NetServer(n).Listen(static_cast<quint16>(settings_.netVideo + n - 1), settings_.address) && netOk;
+    if (!netOk) {
+        Log(QStringLiteral("A network video port from %1 on is taken").arg(settings_.netVideo));
+        op_.ShowError(QStringLiteral("Network Settings problem"),
+                      QStringLiteral("There is a conflict in remote video network communication addresses."));
+    }
+}
+
+void VideoLink::CloseServers() {
+    main_.Close();
+    second_.Close();
+    for (auto& s : net_)
+        s->Close();
+}
+
+bool VideoLink::NetConnected(int player) const {
+    if (player < 1 || player > kNetPlayers) return false;
+    return net_[static_cast<std::size_t>(player - 1)]->Connected();
+}
+
+int VideoLink::NetRow(int player) const {
+    if (player < 1 || player > kNetPlayers) return -1;
+    return netRows_[static_cast<std::size_t>(player - 1)];
+}
+
+void VideoLink::SetNetRow(int player, int row) {
+    if (player < 1 || player > kNetPlayers) return;
+    netRows_[static_cast<std::size_t>(player - 1)] = row;
+}
+
+void VideoLink::SendMsg(const QString& command) {
+    const bool secondary = secondaryPrepared && secondaryPrepared();
+    Log((secondary ? QStringLiteral("To Secondary: ") : QStringLiteral("To Host: ")) + command);
+    (secondary ? second_ : main_).Send(Frame(command));
+}
+
+void VideoLink::SendHostMsg(const QString& command) {
+    Log(QStringLiteral("HostA: ") + command);
+    main_.Send(Frame(command));
+}
+
+void VideoLink::SendSlaveMsg(const QString& command) {
+    Log(QStringLiteral("SlaveA: ") + command);
+    second_.Send(Frame(command));
+}
+
+void VideoLink::SendNetCmd(const QString& text, int channel) {
+    if (channel == kMainChannel)
+        main_.Send(ToAnsi(text));
+    else if (channel == kSecondChannel)
+        second_.Send(ToAnsi(text));
+    else
+        Log(QStringLiteral("Not sent to the lighting program (no lighting link here): ") + text);
+}
+
+void VideoLink::SendNetVideo(const QString& command, int mask, bool quiet) {
+    Log(QStringLiteral("Send ") + command + QStringLiteral(" to ") + QString::number(mask));
+    const QByteArray bytes = Frame(command);
+    for (int n = 1; n <= kNetPlayers; ++n) {
+        if (!(mask & (1 << (n - 1)))) continue;
+        PlayerServer& s = NetServer(n);
+        if (!s.Connected()) {
+            if (!quiet && !command.startsWith(QLatin1String("open")))
+                op_.ShowError(QStringLiteral("No Network Player"),
+                              QStringLiteral("There is not a networked player connected as %1.").arg(n));
+            continue;
+        }
+        s.Send(bytes);
+        if (StartsPlaying(command) && selectedRow) SetNetRow(n, selectedRow());
+        if ((command.contains(QLatin1String("outfade")) || command.startsWith(QLatin1String("stop"))) &&
+            netRowFinished)
+            netRowFinished(NetRow(n));
+    }
+}
+
+void VideoLink::Received(Player p, const QByteArray& chunk) {
+    const QString from =
+        p == Player::Main ? QStringLiteral("From Main: ") : QStringLiteral("From Secondary: ");
+    for (const QString& piece : SplitLocalReplies(chunk)) {
+        if (piece.size() > kMaxReplyChars) {
+            Log(from + QStringLiteral("a reply of %1 characters was ignored").arg(piece.size()));
+            continue;
+        }
+        Log(from + piece);
+        if (!handler) continue;
+        if (p == Player::Main)
+            handler->HandlePlayerResponse(piece);
+        else
+            handler->HandleSlaveResponse(piece);
+    }
+}
+
+void VideoLink::ReceivedNet(int n, const QByteArray& chunk) {
+    const QString from = QStringLiteral("From Net%1: ").arg(n);
+    for (const QString& piece : SplitNetReplies(chunk, n)) {
+        if (piece.size() > kMaxReplyChars) {
+            Log(from + QStringLiteral("a reply of %1 characters was ignored").arg(piece.size()));
+            continue;
+        }
+        Log(from + piece);
+        if (handler) handler->HandleNetPlayerResponse(piece, n);
+    }
+}
+
+}  // namespace nv::video

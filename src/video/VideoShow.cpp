@@ -1,0 +1,66 @@
+#include "video/VideoShow.h"
+
+#include "show/LevelFaders.h"
+#include "show/ShowColours.h"
+#include "show/ShowControl.h"
+
+namespace nv::video {
+
+VideoShow::VideoShow(ShowControl& show, VideoLink& link)
+    : show_(show), link_(link), cues_(show, link, state_), replies_(show, link, state_) {}
+
+VideoShow::~VideoShow() {
+    Uninstall();
+}
+
+void VideoShow::Install(LevelFaders* faders) {
+    ShowControl& sc = show_;
+    link_.handler = &replies_;
+    link_.secondaryPrepared = [&sc] { return sc.State().CurrentKind == QLatin1String("5"); };
+    link_.selectedRow = [&sc] { return sc.CurrentRow(); };
+    link_.netRowFinished = [&sc](int row) { sc.ColourRow(row, ShowColour::NetworkVideoDone); };
+    link_.localConnected = [this](Player p) { cues_.PlayerConnected(p); };
+
+    ShowHooks& hooks = sc.Hooks();
+    hooks.videoParse = [this](int row) { cues_.ParseDVD(row); };
+    hooks.videoSelected = [this](int row) { cues_.Selected(row); };
+    hooks.videoPlayerPaused = [this, &sc](int row) {
+        return state_.Of(VideoCues::PlayerOfKind(sc.Cell(CueCol::Kind, row).trimmed())).paused;
+    };
+    hooks.videoGo = [this](int row) { cues_.Fire(row); };
+    hooks.videoCommand = [this](int row, const QString& command) { cues_.Command(row, command); };
+    hooks.videoMove = [this](bool forward) { cues_.Move(forward); };
+    faders_ = faders;
+    if (faders_)
+        faders_->onVideoCommand = [this](VideoPlayerTarget target, const QString& command) {
+            // Ended like every other command: a fader moving sends many, which must not run
+            // together into one record.
+            link_.SendNetCmd(command + QChar(0x1E), target == VideoPlayerTarget::Main
+                                                        ? VideoLink::kMainChannel
+                                                        : VideoLink::kSecondChannel);
+        };
+}
+
+void VideoShow::Uninstall() {
+    ShowHooks& hooks = show_.Hooks();
+    hooks.videoParse = nullptr;
+    hooks.videoSelected = nullptr;
+    hooks.videoPlayerPaused = nullptr;
+    hooks.videoGo = nullptr;
+    hooks.videoCommand = nullptr;
+    hooks.videoMove = nullptr;
+    if (faders_) faders_->onVideoCommand = nullptr;
+    faders_ = nullptr;
+    if (link_.handler == &replies_) link_.handler = nullptr;
+    link_.secondaryPrepared = nullptr;
+    link_.selectedRow = nullptr;
+    link_.netRowFinished = nullptr;
+    link_.localConnected = nullptr;
+}
+
+void VideoShow::Reset() {
+    state_ = VideoState{};
+    show_.State().MainVideoPrevRow = show_.State().SecondVideoPrevRow = -1;
+}
+
+}  // namespace nv::video
