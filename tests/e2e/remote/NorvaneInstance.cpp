@@ -52,6 +52,9 @@ NorvaneInstance::NorvaneInstance() {
     oscPort_ = FreeUdpPort();
     Set("OSCListen", oscPort_);
     Set("X32Port", FreeUdpPort());
+    // The video players' servers: ports of its own, so copies running side by side do not meet.
+    Set("NetPort", FreeTcpPorts(2));
+    Set("NetVideo", FreeTcpPorts(4));
     Set("Device", 0);
     Set("Logging", 2);
 }
