@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <mutex>
+#include <set>
 
 #include "remote/midi/MidiPortName.h"
 #include "support/Log.h"
@@ -22,9 +23,17 @@ void LogRtMidiError(RtMidiError::Type type, const std::string& text, void*) {
 }
 
 // libjack prints every failed connection to standard error; while no JACK server runs, that is
-// one complaint per listing. Its messages go to the verbose log instead.
+// the same complaints at every listing. Each different one goes to the verbose log once.
 void JackMessage(const char* text) {
-    if (LogLevel() > 1) Log(QStringLiteral("Jack: ") + QString::fromLocal8Bit(text));
+    if (LogLevel() <= 1) return;
+    static std::mutex mutex;
+    static std::set<QString> seen;
+    const QString line = QString::fromLocal8Bit(text);
+    {
+        std::lock_guard lock(mutex);
+        if (seen.size() > 256 || !seen.insert(line).second) return;
+    }
+    Log(QStringLiteral("Jack: ") + line);
 }
 
 void QuietJack() {

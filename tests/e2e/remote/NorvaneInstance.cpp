@@ -113,7 +113,9 @@ QString NorvaneInstance::WriteShow(const std::vector<CueRecord>& cues) const {
 }
 
 bool NorvaneInstance::Start(const QString& show, QString* why) {
-    QProcessEnvironment env = env_;
+    // The environment as it is now: a test may point it at its own servers after making this.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : env_.keys()) env.insert(key, env_.value(key));
     env.insert("XDG_RUNTIME_DIR", dir_.file("run"));
     env.remove("DISPLAY");
     process_.setProcessEnvironment(env);

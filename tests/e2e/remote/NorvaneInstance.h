@@ -72,7 +72,8 @@ class NorvaneInstance {
     QString ini_;
     int oscPort_ = 0;
     QProcess process_;
-    QProcessEnvironment env_ = QProcessEnvironment::systemEnvironment();
+    // Set on top of the environment the test process has when the program starts.
+    QProcessEnvironment env_;
     QByteArray err_;
 };
 
