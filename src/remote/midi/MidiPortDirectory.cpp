@@ -13,27 +13,28 @@
 namespace nv {
 namespace {
 
+// A line for the log once: warnings repeat at every listing while a back end is away.
+bool FirstTime(const QString& line) {
+    static std::mutex mutex;
+    static std::set<QString> seen;
+    std::lock_guard lock(mutex);
+    return seen.size() <= 256 && seen.insert(line).second;
+}
+
 void LogRtMidiError(RtMidiError::Type type, const std::string& text, void*) {
-    // Warnings repeat on every listing while a back end is away: only the verbose log wants them.
+    const QString line = QStringLiteral("Midi: ") + QString::fromStdString(text);
     if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) {
-        if (LogLevel() > 1) Log(QStringLiteral("Midi: ") + QString::fromStdString(text));
+        if (LogLevel() > 1 && FirstTime(line)) Log(line);
         return;
     }
-    Log(QStringLiteral("Midi: ") + QString::fromStdString(text));
+    Log(line);
 }
 
 // libjack prints every failed connection to standard error; while no JACK server runs, that is
 // the same complaints at every listing. Each different one goes to the verbose log once.
 void JackMessage(const char* text) {
-    if (LogLevel() <= 1) return;
-    static std::mutex mutex;
-    static std::set<QString> seen;
-    const QString line = QString::fromLocal8Bit(text);
-    {
-        std::lock_guard lock(mutex);
-        if (seen.size() > 256 || !seen.insert(line).second) return;
-    }
-    Log(QStringLiteral("Jack: ") + line);
+    const QString line = QStringLiteral("Jack: ") + QString::fromLocal8Bit(text);
+    if (LogLevel() > 1 && FirstTime(line)) Log(line);
 }
 
 void QuietJack() {
