@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 
 #include "show/CueDispatch.h"
@@ -283,6 +284,12 @@ void VideoCues::LoadedVPlay(int row) {
         if (st_.crossFade) m << QStringLiteral("xfade") + fade;
         m << QStringLiteral("bright") + cell(CueCol::EndLeft) << place << play;
         if (!st_.crossFade) m << QStringLiteral("infade") + fade;
+    }
+    if (!IsPicture(file) && !show_.RunTimerT.Enabled()) {
+        // The run timer follows the video's time line at its speed.
+        const int speed = std::clamp(StrToIntSafe(cell(CueCol::Speed)), -99, 99);
+        show_.RunTimerT.SetInterval(static_cast<int>(std::lround(10000.0 / (100 - speed))));
+        show_.RunTimerT.SetEnabled(true);
     }
     const QString message = m.join(kRS) + kRS;
     SendToCue(message);

@@ -85,6 +85,15 @@ void VideoLink::WireNet(int n) {
     s.onData = [this, n](const QByteArray& chunk) { ReceivedNet(n, chunk); };
 }
 
+bool VideoLink::ReopenServer(Player p) {
+    PlayerServer& server = Server(p);
+    server.Close();
+    const int port = settings_.netPort + (p == Player::Main ? 0 : 1);
+    const bool ok = server.Listen(static_cast<quint16>(port), settings_.address);
+    if (!ok) Log(QStringLiteral("Video player port %1 could not be opened again").arg(port));
+    return ok;
+}
+
 void VideoLink::OpenServers() {
     bool localOk = true;
     if (settings_.mainServer) {

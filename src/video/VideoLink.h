@@ -60,6 +60,8 @@ class VideoLink {
     // A port that cannot be taken is reported to the operator; the rest still opens.
     void OpenServers();
     void CloseServers();
+    // Closes and opens again the server of a local player (its reset).
+    bool ReopenServer(Player p);
 
     // ---- sending
     // To the secondary player when the prepared video cue is a secondary one, else to the main.

@@ -111,6 +111,19 @@ TEST_F(VideoCuesTest, AMainCueOpensOnSelectionAndSendsItsStartMessageOnGo) {
     EXPECT_EQ(cues.Grid().Cell(3, 0).text, QStringLiteral("10"));
 }
 
+TEST_F(VideoCuesTest, AVideoStartsTheRunTimerAtItsSpeed) {
+    CueRecord v = Video("clip.mp4;0");
+    v.speed = 50;
+    LoadShow({v});
+    Select(0);
+    Take(mainP);
+    show->RunTimerT.SetEnabled(false);
+    Go();
+    Take(mainP, 6);
+    EXPECT_TRUE(show->RunTimerT.Enabled());
+    EXPECT_EQ(show->RunTimerT.Interval(), 200) << "10000 / (100 - 50)";
+}
+
 TEST_F(VideoCuesTest, FileTextsPrepareAsTheyShould) {
     struct Case {
         QString file;

@@ -86,6 +86,19 @@ TEST_F(VideoLinkTest, SendsGoToTheRightPlayerFramedOrRaw) {
     EXPECT_EQ(secondPlayer.raw, QByteArray("goto5\x1eresume\x1e"));
 }
 
+TEST_F(VideoLinkTest, AResetServerTakesTheNewPlayer) {
+    Open();
+    JoinMain();
+    op.Clear();
+    link->Resetting = true;
+    ASSERT_TRUE(link->ReopenServer(Player::Main));
+    TestPlayer fresh;
+    ASSERT_TRUE(Join(fresh, settings.netPort, [this] { return link->MainConnected(); }));
+    link->Resetting = false;
+    link->SendHostMsg(QStringLiteral("play"));
+    ASSERT_TRUE(PumpUntil([&] { return fresh.raw.contains("play"); }));
+}
+
 TEST_F(VideoLinkTest, NetworkSendsFollowTheMaskAndTellWhoIsMissing) {
     Open();
     TestPlayer one, three;

@@ -78,6 +78,32 @@ void VideoControl::CueFileOpening() {
     ClosePlayers();
 }
 
+void VideoControl::ResetPlayer(bool main) {
+    if (!link_ || !programs_ || !show_) return;
+    const Player p = main ? Player::Main : Player::Secondary;
+    link_->Resetting = true;
+    if (main)
+        link_->SendHostMsg(QStringLiteral("close"));
+    else
+        link_->SendSlaveMsg(QStringLiteral("close"));
+    programs_->SendLocal(p, QStringLiteral("close"));
+    show_->Operator().MessageDlg(
+        {main ? QStringLiteral("Video Player Reset") : QStringLiteral("Secondary Player Reset"),
+         main ? QStringLiteral("Video player is being Reset.")
+              : QStringLiteral("Secondary Video player is being Reset."),
+         MsgKind::Information, mbOK, mbOK});
+    Delay(100);
+    link_->ReopenServer(p);
+    programs_->Start(p);
+    link_->Resetting = false;
+}
+
+void VideoControl::DisplayChanged(int screens) {
+    if (!programs_ || screens > 2) return;
+    for (Player p : {Player::Main, Player::Secondary})
+        if (programs_->Exists(p)) programs_->SendLocal(p, QStringLiteral("restore"));
+}
+
 void VideoControl::StartOrReset(bool main) {
     const Player p = main ? Player::Main : Player::Secondary;
     if (closedPlayers_) {

@@ -33,6 +33,12 @@ class VideoControl : public ShowParticipant, private CueLoadObserver {
     // Null until the program is created.
     video::VideoLink* Link() { return link_.get(); }
 
+    // The operator's "Reset Main Video" / "Reset Second Video": the player is closed, its server
+    // opened again and the player started anew.
+    void ResetPlayer(bool main);
+    // The screens changed: the players put their windows back on their screens.
+    void DisplayChanged(int screens);
+
   private:
     void CueFileOpening() override;
     void CueLoadFinished() override;

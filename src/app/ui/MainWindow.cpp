@@ -31,6 +31,7 @@
 
 #include "app/core/ListCommands.h"
 #include "app/core/MainShow.h"
+#include "app/core/VideoControl.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/CueEditorDialog.h"
 #include "app/ui/CueListView.h"
@@ -449,6 +450,16 @@ void TNVForm1::BuildMenus() {
                 [this, step] { show_.List().Renumber(step); });
 
     QMenu* options = menuBar()->addMenu(tr("&Options"));
+    connect(options->addAction(tr("Reset Main Video")), &QAction::triggered, this,
+            [this] { show_.Video().ResetPlayer(true); });
+    connect(options->addAction(tr("Reset Second Video")), &QAction::triggered, this,
+            [this] { show_.Video().ResetPlayer(false); });
+    // A screen plugged in or taken away: the players put their windows back on their screens.
+    const auto screens = [this] {
+        show_.Video().DisplayChanged(static_cast<int>(QGuiApplication::screens().size()));
+    };
+    connect(qApp, &QGuiApplication::screenAdded, this, screens);
+    connect(qApp, &QGuiApplication::screenRemoved, this, screens);
     QMenu* background = options->addMenu(tr("Set Background"));
     schemeGroup_ = new QActionGroup(this);
     const std::pair<const char*, ListColours> schemes[] = {
