@@ -91,6 +91,18 @@ QString QtClockFormat(QString format) {
     return format;
 }
 
+// A new cue starts from the defaults of the settings.
+CueEditor::NewCueDefaults NewCueDefaults(const MainSettings& o) {
+    CueEditor::NewCueDefaults d;
+    d.cueVolume = o.cueVolume;
+    d.fadeDur = o.fadeDur;
+    d.cueType = KindCaption(QString::number(o.cueType)).isEmpty() ? Kind::Sound : QString::number(o.cueType);
+    d.advance = o.advance;
+    d.device = std::max(1, o.device);
+    d.speakers = o.speakers > 0 ? o.speakers : 15;
+    return d;
+}
+
 QPushButton* TransportButton(const QString& text, QWidget* parent) {
     auto* b = new QPushButton(text, parent);
     b->setEnabled(true);
@@ -355,13 +367,7 @@ void TNVForm1::btnInsertClick() {
     ShowControl& show = show_.Show();
     if (show.RowCount() > 0) show.Transports().btnStopAllClick();
     const MainSettings& o = show_.Options();
-    CueEditor::NewCueDefaults d;
-    d.cueVolume = o.cueVolume;
-    d.fadeDur = o.fadeDur;
-    d.cueType = KindCaption(QString::number(o.cueType)).isEmpty() ? Kind::Sound : QString::number(o.cueType);
-    d.advance = o.advance;
-    d.device = std::max(1, o.device);
-    d.speakers = o.speakers > 0 ? o.speakers : 15;
+    CueEditor::NewCueDefaults d = NewCueDefaults(o);
     show_.Editor().OpenForNew(EditorMode::Insert, d);
     editor_->Run();
 }
@@ -376,13 +382,7 @@ void TNVForm1::btnAddClick() {
     ShowControl& show = show_.Show();
     if (show.RowCount() > 0) show.Transports().btnStopAllClick();
     const MainSettings& o = show_.Options();
-    CueEditor::NewCueDefaults d;
-    d.cueVolume = o.cueVolume;
-    d.fadeDur = o.fadeDur;
-    d.cueType = KindCaption(QString::number(o.cueType)).isEmpty() ? Kind::Sound : QString::number(o.cueType);
-    d.advance = o.advance;
-    d.device = std::max(1, o.device);
-    d.speakers = o.speakers > 0 ? o.speakers : 15;
+    CueEditor::NewCueDefaults d = NewCueDefaults(o);
     if (o.autoIncrement)
         d.call = NewCueCall(show.RowCount() > 0 ? cues.CueName(show.LastRow()) : QString(), show.RowCount(),
                             o.autoIncVal);
