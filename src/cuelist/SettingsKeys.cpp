@@ -66,6 +66,7 @@ constexpr std::array kSettings{
     SettingDef{K::SyncIP, S, "SyncIP", T::Text, ""},
     SettingDef{K::AddControl, S, "AddControl", T::Boolean, "0"},
     SettingDef{K::Autocolor, S, "Autocolor", T::Boolean, "0"},
+    SettingDef{K::GoGuard, S, "GoGuard", T::Integer, "0"},
     SettingDef{K::MRUMax, S, "MRUMax", T::Integer, "8"},
     SettingDef{K::Shadeon, S, "Shadeon", T::Boolean, "0"},
     SettingDef{K::OSCSend, S, "OSCSend", T::Integer, "50550"},

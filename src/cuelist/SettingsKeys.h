@@ -68,6 +68,7 @@ enum class SettingKey {
     SyncIP,
     AddControl,
     Autocolor,
+    GoGuard,
     MRUMax,
     Shadeon,
     OSCSend,

@@ -36,6 +36,14 @@ void GoOperation::CuelistDblClick() {
 }
 
 void GoOperation::GoWhenReady(const QString& trigger, bool bremote, int waitMs) {
+    const int guard = show_.Options().goGuardMs;
+    if (guard > 0 && trigger != QLatin1String("F key")) {
+        if (lastPlay_.isValid() && lastPlay_.elapsed() < guard) {
+            Log(QStringLiteral("Play (%1) ignored: within %2 ms of the Play before").arg(trigger).arg(guard));
+            return;
+        }
+        lastPlay_.restart();
+    }
     show_.WaitForSelection(waitMs);
     show_.State().SelectionDone = true;
     if (!show_.State().CueUnplayable) PlayaFile(trigger, bremote);

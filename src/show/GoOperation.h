@@ -5,6 +5,7 @@
 // starts the cue's mixer.
 //
 // Threads: main thread only. The waits for the selection keep events running.
+#include <QElapsedTimer>
 #include <QString>
 
 namespace nv {
@@ -22,7 +23,9 @@ class GoOperation {
     // The Play button and a double click on the list: wait for the selection, then Go.
     void btnPlayClick();
     void CuelistDblClick();
-    // Waits for the selection (at most `waitMs`) and fires when the cue is playable.
+    // Waits for the selection (at most `waitMs`) and fires when the cue is playable. An operator's
+    // or a remote Play within the Go guard's time of the one before is ignored (a nervous double
+    // press must not fire the next cue too); hot keys fire their own cues and are not guarded.
     void GoWhenReady(const QString& trigger, bool bremote, int waitMs = 5000);
 
   private:
@@ -30,6 +33,7 @@ class GoOperation {
     void SoundCue(int row);
 
     ShowControl& show_;
+    QElapsedTimer lastPlay_;
 };
 
 }  // namespace nv

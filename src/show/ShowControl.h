@@ -47,6 +47,7 @@ struct ShowOptions {
     int playKey = 13;                      // 13 Enter, 32 Space
     bool pageDownPlays = false;
     bool darkBlack = false;  // the Black list scheme (editor colours)
+    int goGuardMs = 0;       // a second Play within this time is ignored; 0 = off
 };
 
 // What the later subsystems plug into the dispatch; unset ones are left out of the show.
@@ -67,7 +68,7 @@ struct ShowHooks {
     std::function<bool(int row)> midiCue, mixerCue;
     // Kinds "6" and "10": the selection parses the cue's command text (the parsers tell the
     // operator what is wrong with it); false when it is not valid.
-    std::function<bool(const QString& command)> midiParse, mixerParse;
+    std::function<bool(const QString&command)> midiParse, mixerParse;
     // The cue editor's check of a mixer cue's channel list: like mixerParse, but on channel states
     // of its own, so checking a cue never changes what the next mixer cue sends.
     std::function<bool(const QString& command)> mixerCheck;

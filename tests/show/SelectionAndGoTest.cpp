@@ -3,6 +3,8 @@
 // reported without playing anything.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include "ShowFixture.h"
 #include "show/RunTimer.h"
 #include "show/ShowColours.h"
@@ -287,6 +289,31 @@ TEST_F(SelectionAndGoTest, MidiPausesAndStopsTheCueOfItsLine) {
     EXPECT_TRUE(show->State().SelectionDone);
     EXPECT_NE(Stream(0), 0u) << "rewound: the cue is ready to play again";
     EXPECT_TRUE(show->Panel().PlayEnabled);
+}
+
+TEST_F(SelectionAndGoTest, ASecondPlayWithinTheGuardIsIgnored) {
+    CueRecord a = SoundCue("a", "a.wav");
+    a.autoAdvance = QStringLiteral("2");  // moves on at its start
+    CueRecord b = SoundCue("b", "b.wav");
+    b.autoAdvance = QStringLiteral("2");
+    Load({a, b, SoundCue("c", "a.wav")});
+    show->Options().goGuardMs = 300;
+    Select(0);
+    show->Go().GoWhenReady(QStringLiteral("button"), false);
+    EXPECT_TRUE(show->MixerPlaying(0));
+    EXPECT_EQ(cues.CurrentRow, 1);
+    // The nervous second press, from the button or a remote: line 2 stays where it is.
+    show->Go().GoWhenReady(QStringLiteral("button"), false);
+    show->GoRemote();
+    EXPECT_FALSE(show->MixerPlaying(1));
+    EXPECT_EQ(cues.CurrentRow, 1);
+    // Well after the guard a Play fires again.
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 700)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    show->GoRemote();
+    EXPECT_TRUE(show->MixerPlaying(1));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "app/core/MainSettings.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "cuelist/Settings.h"
@@ -56,6 +57,7 @@ void MainSettings::Load(const SettingsAccess& s, const QRect& design) {
     runMode = s.ReadInt(K::Runmode);
     addControl = s.ReadBool(K::AddControl);
     autocolor = s.ReadBool(K::Autocolor);
+    goGuardMs = std::clamp(s.ReadInt(K::GoGuard), 0, 5000);
     mruMax = s.ReadInt(K::MRUMax);
     recentFiles = s.ReadRecentFiles();
     allSpeakers = s.ReadBool(K::Allspeakers);
@@ -103,6 +105,7 @@ void MainSettings::Save(SettingsAccess& s, bool normalWindow) const {
     s.WriteInt(K::Runmode, runMode);
     s.WriteFont(font);
     s.WriteBool(K::Reminder, reminder);
+    s.WriteInt(K::GoGuard, goGuardMs);
     if (editorPosKnown) {
         s.WriteInt(K::EditTop, editorPos.y());
         s.WriteInt(K::EditLeft, editorPos.x());

@@ -62,6 +62,7 @@ struct MainSettings {
     int runMode = 0;
     bool addControl = false;
     bool autocolor = false;
+    int goGuardMs = 0;  // a second Play within this time is ignored; 0 = off
     int mruMax = 8;
     QStringList recentFiles;
     bool allSpeakers = false;

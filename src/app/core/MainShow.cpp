@@ -182,6 +182,7 @@ bool MainShow::FormCreate(const QStringList& arguments, const QRect& designBound
     show.playKey = options_.playKey;
     show.pageDownPlays = options_.addPgDn;
     show.darkBlack = options_.darkColor == 2;
+    show.goGuardMs = options_.goGuardMs;
     control_->State().PlayCaptionMode = options_.playCaption;
     control_->AdvTimer1.SetInterval(std::max(1, options_.bumpWait));
 

@@ -10,6 +10,7 @@
 #include "remote/midi/MidiLink.h"
 #include "show/KeyControl.h"
 #include "show/LevelFaders.h"
+#include "support/OperatorPort.h"
 
 namespace nv {
 
@@ -21,6 +22,25 @@ ShowMenus::ShowMenus(MainShow& show, QMenu* options, QWidget* parent) : QObject(
     AddStreamDeck(options);
     AddMidi(options);
     AddLevels(options);
+    goGuard_ = options->addAction(tr("Ignore a second Play within ... ms"));
+    goGuard_->setObjectName(QStringLiteral("menGoGuard"));
+    connect(goGuard_, &QAction::triggered, this, [this] {
+        const auto answer = show_.Operator().InputQuery(
+            tr("Ignore a second Play"),
+            tr("Ignore a second Play within how many milliseconds of the one before (0 = never)?"),
+            QString::number(show_.Options().goGuardMs));
+        if (!answer) return;
+        bool ok = false;
+        const int ms = answer->trimmed().toInt(&ok);
+        if (!ok || ms < 0 || ms > 5000) {
+            show_.Operator().ShowError(tr("Play guard"),
+                                       tr("Please enter a number of milliseconds from 0 to 5000."));
+            return;
+        }
+        show_.Options().goGuardMs = ms;
+        show_.Show().Options().goGuardMs = ms;
+        Refresh();
+    });
     reminder_ = options->addAction(tr("Action Cue reminder"));
     reminder_->setObjectName(QStringLiteral("menAction"));
     reminder_->setCheckable(true);
@@ -190,6 +210,8 @@ void ShowMenus::AddLevels(QMenu* options) {
 
 void ShowMenus::Refresh() {
     const MainSettings& o = show_.Options();
+    goGuard_->setText(o.goGuardMs > 0 ? tr("Ignore a second Play within %1 ms").arg(o.goGuardMs)
+                                      : tr("Ignore a second Play within ... ms"));
     for (QAction* a : runModes_->actions())
         a->setChecked(a->data().toInt() == o.runMode);
     const ShowOptions& so = show_.Show().Options();

@@ -43,6 +43,7 @@ class ShowMenus : public QObject {
     QMenu* streamDeckMenu_ = nullptr;
     QActionGroup* streamDeck_ = nullptr;
     QAction* reminder_ = nullptr;
+    QAction* goGuard_ = nullptr;
     QActionGroup* curve_ = nullptr;
     QActionGroup* master_ = nullptr;
 };
