@@ -88,17 +88,41 @@ QString CuePathResolver::Walk(const QString& path, bool& isFile) {
     return current;
 }
 
+QString CuePathResolver::ByTail(const QString& name, bool& isFile) {
+    // Only names written on Windows: a drive letter, a network share or "\" separators.
+    const bool windows = name.contains(QLatin1Char('\\')) ||
+                         (name.size() > 1 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter());
+    if (!windows || folder_.isEmpty()) return {};
+    QString n = name;
+    n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    QStringList parts = n.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (!parts.isEmpty() && parts.first().endsWith(QLatin1Char(':'))) parts.removeFirst();
+    // The longest tail that exists under the show's folder: "C:\Shows\Old\sounds\a.wav"
+    // finds "sounds/a.wav" beside the show.
+    for (qsizetype first = 0; first < parts.size(); ++first) {
+        const QString tail = parts.mid(first).join(QLatin1Char('/'));
+        const QString found = Walk(Joined(tail), isFile);
+        if (!found.isEmpty() && isFile) return found;
+    }
+    isFile = false;
+    return {};
+}
+
 QString CuePathResolver::Resolve(const QString& name) {
     const QString joined = Joined(name);
     bool isFile = false;
     const QString found = Walk(joined, isFile);
+    if (!found.isEmpty() && isFile) return found;
+    const QString byTail = ByTail(name, isFile);
+    if (!byTail.isEmpty()) return byTail;
     return found.isEmpty() ? joined : found;
 }
 
 bool CuePathResolver::FileExists(const QString& name) {
     if (name.isEmpty()) return false;
     bool isFile = false;
-    return !Walk(Joined(name), isFile).isEmpty() && isFile;
+    if (!Walk(Joined(name), isFile).isEmpty() && isFile) return true;
+    return !ByTail(name, isFile).isEmpty() && isFile;
 }
 
 QString ResolveCuePath(const QString& name, const QString& folder) {

@@ -18,7 +18,10 @@ class CuePathResolver {
 
     // "\" becomes "/"; a relative name is taken against the folder. When that file does not
     // exist, each component is looked up without regard to case, so "Sounds\Intro.WAV" finds
-    // "sounds/intro.wav". Returns the path found, or the plain joined path when nothing matches.
+    // "sounds/intro.wav". A name written on Windows that still is not found is looked for under
+    // the folder by the longest tail of its path that exists ("C:\Shows\Old\sounds\a.wav"
+    // finds "sounds/a.wav" beside the show). Returns the path found, or the plain joined path
+    // when nothing matches.
     QString Resolve(const QString& name);
 
     // Whether Resolve finds an existing regular file (or a link to one).
@@ -41,6 +44,7 @@ class CuePathResolver {
     // The entry for `name` in `dir`, exact or case-folded; nullptr when there is none.
     const Entry* Find(const QString& dir, const QString& name);
     QString Walk(const QString& path, bool& isFile);
+    QString ByTail(const QString& name, bool& isFile);
 
     QString folder_;
     QHash<QString, Listing> listings_;

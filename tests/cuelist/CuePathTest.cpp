@@ -32,12 +32,19 @@ TEST(CuePathResolver, FindsWindowsStyleNamesOnThisMachine) {
         {"missing.wav", false},
         {"top.mp3/inside", false},
         {"", false},
+        // Shows made on Windows: found beside the show by the longest tail of their path.
+        {"C:\\Shows\\Old\\sounds\\act 1\\INTRO.wav", true},
+        {"D:\\top.mp3", true},
+        {"\\\\server\\share\\Sounds\\Act 1\\Intro.WAV", true},
+        {"C:\\Shows\\Old\\missing.wav", false},
+        {"C:\\Shows\\Sounds", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(r.FileExists(c.name), c.exists) << c.name;
     EXPECT_EQ(r.Resolve("sounds\\act 1\\intro.wav"), dir.path() + "/Sounds/Act 1/Intro.WAV");
     EXPECT_EQ(r.Resolve(dir.file("top.mp3")), dir.file("top.mp3")) << "absolute names stay absolute";
     EXPECT_EQ(r.Resolve("gone.wav"), dir.path() + "/gone.wav");
+    EXPECT_EQ(r.Resolve("C:\\Shows\\Old\\sounds\\act 1\\intro.wav"), dir.path() + "/Sounds/Act 1/Intro.WAV");
 }
 
 TEST(CuePathResolver, ListingIsASnapshotPerResolver) {
