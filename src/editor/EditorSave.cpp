@@ -11,6 +11,7 @@
 #include "cuelist/CueList.h"
 #include "editor/CueEditor.h"
 #include "editor/EditorRecord.h"
+#include "editor/ListEdits.h"
 #include "show/FileKinds.h"
 #include "show/ShowControl.h"
 #include "support/Conversions.h"
@@ -34,18 +35,6 @@ bool FitsWindows1252(const QString& text) {
     return FromAnsi(ToAnsi(text)) == text;
 }
 }  // namespace
-
-CueRecord RaiseReferences(CueRecord r, int row) {
-    if (r.crossFade == QLatin1String("1") && r.kind == Kind::Sound && r.crossFadeCue > row) ++r.crossFadeCue;
-    const bool fileIsLine = r.kind != Kind::MidiOutput && r.kind != QLatin1String("0") &&
-                            r.kind != Kind::Lighting && r.kind != Kind::Mixer;
-    if (fileIsLine && IsNumber(r.file)) {
-        const int n = static_cast<int>(StrToFloatSafe(r.file));
-        if (n > row) r.file = QString::number(n + 1);
-    }
-    if (r.timeLine && r.timeLineCue > row) ++r.timeLineCue;
-    return r;
-}
 
 bool EditorSave::Fail(const QString& title, const QString& text, int field) {
     editor_.Op().ShowError(title, text);
@@ -195,11 +184,7 @@ bool EditorSave::SaveClicked() {
         if (editor_.onRecordsChanged) before = cues.File().ReadAll();
         if (st.mode == EditorMode::Insert) {
             r = std::clamp(show.CurrentRow(), 0, n);
-            std::vector<CueRecord> all = cues.File().ReadAll();
-            for (int k = r; k < static_cast<int>(all.size()); ++k)
-                all[static_cast<std::size_t>(k)] = RaiseReferences(all[static_cast<std::size_t>(k)], r);
-            all.insert(all.begin() + r, record);
-            cues.File().RewriteAll(all);
+            cues.File().RewriteAll(PasteAfter(cues.File().ReadAll(), r - 1, {record}));
         } else {
             if (st.mode == EditorMode::Add) r = n;
             if (r < 0 || r > n) r = n;
@@ -212,12 +197,7 @@ bool EditorSave::SaveClicked() {
             control.action = QStringLiteral("3");
             control.autoAdvance = QStringLiteral("1");
             if (st.mode == EditorMode::Insert) {
-                std::vector<CueRecord> all = cues.File().ReadAll();
-                for (int k = r + 1; k < static_cast<int>(all.size()); ++k)
-                    all[static_cast<std::size_t>(k)] =
-                        RaiseReferences(all[static_cast<std::size_t>(k)], r + 1);
-                all.insert(all.begin() + r + 1, control);
-                cues.File().RewriteAll(all);
+                cues.File().RewriteAll(PasteAfter(cues.File().ReadAll(), r, {control}));
             } else {
                 cues.File().Write(r + 1, control);
             }

@@ -10,8 +10,6 @@
 // Threads: main thread only.
 #include <QString>
 
-#include "cuelist/CueRecord.h"
-
 namespace nv {
 
 class CueEditor;
@@ -25,15 +23,9 @@ class EditorSave {
   private:
     bool Fail(const QString& title, const QString& text, int field);
     int SpeakerMask() const;
-    bool Write(const CueRecord& record);
     void Remind(int r);
 
     CueEditor& editor_;
 };
-
-// The references of a record to cue lines at or after `line` (1-based) raised by one: a control
-// cue's target, a cross fade's other cue, a time line's cue. Kinds whose file text is no line
-// (MIDI, lighting, mixer, and the old "0") keep it.
-CueRecord RaiseReferences(CueRecord record, int insertedRow);
 
 }  // namespace nv

@@ -8,9 +8,10 @@
 namespace nv {
 namespace {
 
-// Kinds whose File is a command, not a cue line.
+// Kinds whose File is a command or a lighting cue number, not a cue line (and the old "0").
 bool FileIsLine(const CueRecord& r) {
-    return r.kind != Kind::MidiOutput && r.kind != Kind::Mixer;
+    return r.kind != Kind::MidiOutput && r.kind != Kind::Lighting && r.kind != Kind::Mixer &&
+           r.kind != QLatin1String("0");
 }
 
 int FileLine(const CueRecord& r) {

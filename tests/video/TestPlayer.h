@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "FreePort.h"
 #include "TestEventLoop.h"
 
 namespace nv::test {
@@ -56,23 +57,5 @@ class TestPlayer {
     int answered_ = 0;
     QTcpSocket socket_;
 };
-
-// A port whose next `count - 1` ports are free as well (0 when none is found).
-inline int FreeTcpPorts(int count) {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::Any, 0)) continue;
-        const int first = probe.serverPort();
-        if (first + count > 65535) continue;
-        bool all = true;
-        std::vector<std::unique_ptr<QTcpServer>> more;
-        for (int i = 1; i < count && all; ++i) {
-            more.push_back(std::make_unique<QTcpServer>());
-            all = more.back()->listen(QHostAddress::Any, static_cast<quint16>(first + i));
-        }
-        if (all) return first;
-    }
-    return 0;
-}
 
 }  // namespace nv::test

@@ -11,8 +11,10 @@
 #include <QTcpServer>
 #include <cstdlib>
 
+#include "FreePort.h"
 #include "NorvaneInstance.h"
 #include "TempDir.h"
+#include "TestShowFiles.h"
 
 namespace {
 
@@ -23,24 +25,6 @@ using nv::test::Pump;
 constexpr int kStartMs = 20000;
 constexpr int kReplyMs = 15000;
 
-// A port whose next `count - 1` ports are free as well.
-int FreeTcpPorts(int count) {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::LocalHost, 0)) continue;
-        const int first = probe.serverPort();
-        if (first + count > 65535) continue;
-        bool all = true;
-        std::vector<std::unique_ptr<QTcpServer>> more;
-        for (int i = 1; i < count && all; ++i) {
-            more.push_back(std::make_unique<QTcpServer>());
-            all = more.back()->listen(QHostAddress::Any, static_cast<quint16>(first + i));
-        }
-        if (all) return first;
-    }
-    return 0;
-}
-
 bool Alive(qint64 pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
     if (!status.open(QIODevice::ReadOnly)) return false;
@@ -49,22 +33,10 @@ bool Alive(qint64 pid) {
 }
 
 CueRecord VideoCue(const QString& name, const QString& file) {
-    CueRecord r;
-    r.name = name;
-    r.file = file;
+    CueRecord r = nv::test::SoundCue(name, file);
     r.kind = QStringLiteral("4");
-    r.action = QStringLiteral("0");
-    r.loopMode = QStringLiteral("0");
-    r.autoAdvance = QStringLiteral("0");
-    r.autoPlay = QStringLiteral("0");
-    r.device = QStringLiteral("1");
-    r.stereo = QStringLiteral("1");
-    r.crossFade = QStringLiteral("0");
-    r.endLeft = 100;
     r.endRight = 80;
     r.videoWidth = r.videoHeight = 100;
-    r.stopTime = -1;
-    r.timeLineCue = -1;
     return r;
 }
 
@@ -78,8 +50,8 @@ class VideoShowTest : public ::testing::Test {
             ASSERT_TRUE(QFile::copy(QStringLiteral(VIDORRA_PROGRAM), to));
             QFile::setPermissions(to, QFileDevice::ExeOwner | QFileDevice::ReadOwner);
         }
-        const int netPort = FreeTcpPorts(2);
-        const int netVideo = FreeTcpPorts(4);
+        const int netPort = nv::test::FreeTcpPorts(2);
+        const int netVideo = nv::test::FreeTcpPorts(4);
         ASSERT_GT(netPort, 0);
         ASSERT_GT(netVideo, 0);
         norvane.Set("NetPort", netPort);

@@ -358,21 +358,14 @@ void TNVForm1::btnEditClick() {
 }
 
 void TNVForm1::btnInsertClick() {
-    CueList& cues = show_.Cues();
-    if (!cues.File().IsOpen()) {
-        op_.ShowError(QStringLiteral("No cue file"),
-                      QStringLiteral("Please open a cue file before adding cues."));
-        return;
-    }
-    ShowControl& show = show_.Show();
-    if (show.RowCount() > 0) show.Transports().btnStopAllClick();
-    const MainSettings& o = show_.Options();
-    CueEditor::NewCueDefaults d = NewCueDefaults(o);
-    show_.Editor().OpenForNew(EditorMode::Insert, d);
-    editor_->Run();
+    OpenNewCue(EditorMode::Insert);
 }
 
 void TNVForm1::btnAddClick() {
+    OpenNewCue(EditorMode::Add);
+}
+
+void TNVForm1::OpenNewCue(EditorMode mode) {
     CueList& cues = show_.Cues();
     if (!cues.File().IsOpen()) {
         op_.ShowError(QStringLiteral("No cue file"),
@@ -383,10 +376,10 @@ void TNVForm1::btnAddClick() {
     if (show.RowCount() > 0) show.Transports().btnStopAllClick();
     const MainSettings& o = show_.Options();
     CueEditor::NewCueDefaults d = NewCueDefaults(o);
-    if (o.autoIncrement)
+    if (mode == EditorMode::Add && o.autoIncrement)
         d.call = NewCueCall(show.RowCount() > 0 ? cues.CueName(show.LastRow()) : QString(), show.RowCount(),
                             o.autoIncVal);
-    show_.Editor().OpenForNew(EditorMode::Add, d);
+    show_.Editor().OpenForNew(mode, d);
     // Save/Add asks for the next new cue while the dialog is open: it stays open for it.
     if (editor_->isVisible()) {
         editor_->Load();

@@ -24,6 +24,8 @@ class QToolButton;
 
 namespace nv {
 
+enum class EditorMode;
+
 class MainShow;
 class WidgetOperator;
 class CueListView;
@@ -87,6 +89,8 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     void btnEditClick();
     void btnAddClick();
     void btnInsertClick();
+    // Add and Insert: the editor preset for a new cue from the settings' defaults.
+    void OpenNewCue(EditorMode mode);
     void ListRightClick(int row, bool shift);
     void RememberBounds();
 
