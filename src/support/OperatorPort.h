@@ -23,6 +23,18 @@ enum MsgButton : unsigned {
 };
 using MsgButtons = unsigned;
 
+// What a file chooser asks for.
+enum class FileChoice { Open, OpenMany, Save, Folder };
+
+struct FileQuestion {
+    FileChoice kind = FileChoice::Open;
+    QString title;
+    QString folder;         // where the chooser starts
+    QString name;           // the name proposed (Save)
+    QString filter;         // "Cue Files (*.cue)|*.CUE|All Files|*.*": caption|patterns pairs
+    QString defaultSuffix;  // added to a saved name without one ("csv")
+};
+
 struct OperatorMessage {
     QString title;
     QString text;
@@ -46,6 +58,10 @@ class OperatorPort {
                                               const QString& initial) {
         return std::nullopt;
     }
+
+    // Asks for files or a folder: the full paths chosen (one for Open, Save and Folder), or an
+    // empty list when the operator cancels. A port that cannot ask anyone answers empty.
+    virtual QStringList ChooseFiles(const FileQuestion& question) { return {}; }
 
     // Main window caption.
     virtual void SetCaption(const QString& caption) = 0;

@@ -28,6 +28,17 @@ class ScriptedOperator : public OperatorPort {
     std::optional<QString> InputQuery(const QString& title, const QString& prompt,
                                       const QString& initial) override;
 
+    // File choosers are recorded and answered from their own queue; an empty queue cancels.
+    QStringList ChooseFiles(const FileQuestion& question) override {
+        fileQuestions_.push_back(question);
+        if (fileAnswers_.empty()) return {};
+        QStringList a = fileAnswers_.front();
+        fileAnswers_.pop_front();
+        return a;
+    }
+    void AnswerFiles(QStringList paths) { fileAnswers_.push_back(std::move(paths)); }
+    const std::vector<FileQuestion>& fileQuestions() const { return fileQuestions_; }
+
     void Answer(MsgButton b) { answers_.push_back(b); }
     // The next text question's answer; std::nullopt stands for Cancel.
     void AnswerText(std::optional<QString> text) { textAnswers_.push_back(std::move(text)); }
@@ -43,6 +54,8 @@ class ScriptedOperator : public OperatorPort {
     std::deque<MsgButton> answers_;
     std::deque<std::optional<QString>> textAnswers_;
     std::vector<InputQuestion> questions_;
+    std::deque<QStringList> fileAnswers_;
+    std::vector<FileQuestion> fileQuestions_;
     std::vector<OperatorMessage> messages_;
     QString caption_;
     bool cueListEnabled_ = false;

@@ -54,6 +54,14 @@ MsgButton HeadlessOperator::MessageDlg(const OperatorMessage& m) {
     return m.defaultButton;
 }
 
+QStringList HeadlessOperator::ChooseFiles(const FileQuestion& question) {
+    const QString line = QStringLiteral("%1 (file chooser) [answered Cancel]").arg(question.title.trimmed());
+    Log(line);
+    std::fprintf(out_, "norvane: %s\n", qPrintable(line));
+    std::fflush(out_);
+    return {};
+}
+
 std::optional<QString> HeadlessOperator::InputQuery(const QString& title, const QString& prompt,
                                                     const QString& initial) {
     const QString line = QStringLiteral("%1 (question): %2 [answered Cancel]").arg(title.trimmed(), prompt);

@@ -1,7 +1,8 @@
 #pragma once
 // The operator port of the program without a window: every message goes to the log and to
 // standard error, and every question takes its default answer (which is logged with it). A text
-// question has nobody to type an answer, so it is cancelled (logged as well).
+// question has nobody to type an answer, so it is cancelled (logged as well); so
+// is a file chooser.
 //
 // Threads: main thread only.
 #include <QString>
@@ -17,6 +18,7 @@ class HeadlessOperator : public OperatorPort {
     MsgButton MessageDlg(const OperatorMessage& message) override;
     std::optional<QString> InputQuery(const QString& title, const QString& prompt,
                                       const QString& initial) override;
+    QStringList ChooseFiles(const FileQuestion& question) override;
     void SetCaption(const QString& caption) override { caption_ = caption; }
     void SetCueListEnabled(bool) override {}
     const QString& Caption() const { return caption_; }

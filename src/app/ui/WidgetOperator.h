@@ -16,6 +16,7 @@ class WidgetOperator : public OperatorPort {
     MsgButton MessageDlg(const OperatorMessage& message) override;
     std::optional<QString> InputQuery(const QString& title, const QString& prompt,
                                       const QString& initial) override;
+    QStringList ChooseFiles(const FileQuestion& question) override;
     void SetCaption(const QString& caption) override;
     void SetCueListEnabled(bool enabled) override;
 
@@ -28,6 +29,8 @@ class WidgetOperator : public OperatorPort {
 
     // "\n\r" and "\r" are the line breaks of our texts.
     static QString DisplayText(const QString& text);
+    // "Caption|*.a;*.b|All|*.*" as a file dialog's filter list ("Caption (*.a *.b);;All (*)").
+    static QString DialogFilter(const QString& pairs);
 
   private:
     QPointer<QWidget> window_;
