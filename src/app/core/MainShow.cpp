@@ -9,6 +9,7 @@
 #include <QTime>
 #include <algorithm>
 
+#include "app/core/FileCommands.h"
 #include "app/core/ListCommands.h"
 #include "app/core/LocalAddress.h"
 #include "audio/engine/Audio.h"
@@ -66,6 +67,7 @@ MainShow::MainShow(OperatorPort& op, ProgramPaths paths)
     remote_ = std::make_unique<RemoteControl>();
     editor_ = std::make_unique<CueEditor>(*control_, backups_, op_);
     list_ = std::make_unique<ListCommands>(*this);
+    files_ = std::make_unique<FileCommands>(*this);
     editor_->onRecordsChanged = [this](const QString& what, const std::vector<CueRecord>& before,
                                        const std::vector<CueRecord>& after) {
         list_->Record(what, before, after);
@@ -122,7 +124,10 @@ bool MainShow::FormCreate(const QStringList& arguments, const QRect& designBound
     StreamDeckFile = paths_.programFolder + QStringLiteral("/SDbutton.txt");
     ManualPath = FindManual(paths_.programFolder);
 
-    settings_.Read([&](const SettingsAccess& s) { options_.Load(s, designBounds); });
+    settings_.Read([&](const SettingsAccess& s) {
+        options_.Load(s, designBounds);
+        files_->Load(s);
+    });
     SetLogLevel(options_.logging);
     cues_.CueFileName = options_.lastCueFile;
     ApplyCommandLine(arguments);
@@ -311,7 +316,10 @@ void MainShow::FormClose(bool normalWindow) {
 
     options_.lastCueFile = cues_.CueFileName;
     options_.masterLevel = MVol.Position();
-    if (!settings_.Write([&](SettingsAccess& s) { options_.Save(s, normalWindow); }))
+    if (!settings_.Write([&](SettingsAccess& s) {
+            options_.Save(s, normalWindow);
+            files_->Save(s);
+        }))
         Log(QStringLiteral("Settings could not be saved to ") + paths_.settingsPath);
 }
 

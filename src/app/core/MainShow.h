@@ -34,6 +34,7 @@ namespace nv {
 class OperatorPort;
 class CueEditor;
 class ListCommands;
+class FileCommands;
 
 // Where the program's files are.
 struct ProgramPaths {
@@ -100,6 +101,8 @@ class MainShow {
     CueEditor& Editor() { return *editor_; }
     // Delete, copy, paste, renumber, undo and redo of the list.
     ListCommands& List() { return *list_; }
+    // New, Open, the recent shows, backup copies and appending.
+    FileCommands& Files() { return *files_; }
     bool KeepTimerActive() const { return keepTimer_.isActive(); }
     bool ActivatedOnce() const { return activatedOnce_; }
 
@@ -152,6 +155,7 @@ class MainShow {
     std::unique_ptr<VideoControl> video_;
     std::unique_ptr<CueEditor> editor_;
     std::unique_ptr<ListCommands> list_;
+    std::unique_ptr<FileCommands> files_;
     std::unique_ptr<LightingControl> lighting_;
     ShowClock clock_;
     QTimer clockTimer_;
