@@ -3,6 +3,7 @@
 
 #include <QDir>
 
+#include "EditorFixture.h"
 #include "TempDir.h"
 #include "editor/PlaylistFile.h"
 
@@ -37,6 +38,25 @@ TEST(PlaylistFileTest, AFolderWithoutSoundsWritesNothing) {
     EXPECT_TRUE(AppendPlaylistOfFolder(dir.path(), dir.file("playlist.m3u"), &lines, &error));
     EXPECT_EQ(lines, 0);
     EXPECT_FALSE(QFile::exists(dir.file("playlist.m3u")));
+}
+
+// The editor's folder check writes the same playlist, replacing an old one.
+class FolderCheckTest : public ::testing::Test, public nv::test::EditorFixture {};
+
+TEST_F(FolderCheckTest, AFolderAsTheFileBecomesItsPlaylist) {
+    LoadThree();
+    QDir(dir.path()).mkpath("music");
+    dir.write("music/b.wav", "x");
+    dir.write("music/a.mp3", "x");
+    dir.write("music/playlist.m3u", "stale\r\n");
+    editor.Form().Edit2 = "music";
+    op.Answer(mbYes);
+    EXPECT_TRUE(editor.Edit2Test());
+    EXPECT_EQ(op.titles(), QStringList({"No Sound file selected"}));
+    const QString music = QFileInfo(dir.file("music")).absoluteFilePath();
+    EXPECT_EQ(editor.Form().Edit2, music + "/playlist.m3u") << qPrintable(editor.Form().Edit2);
+    EXPECT_EQ(TempDir::read(dir.file("music/playlist.m3u")),
+              (music + "/a.mp3\r\n" + music + "/b.wav\r\n").toLocal8Bit());
 }
 
 }  // namespace
