@@ -41,6 +41,7 @@
 #include "app/ui/CueEditorDialog.h"
 #include "app/ui/CueListView.h"
 #include "app/ui/FileMenu.h"
+#include "app/ui/ShowFileMenu.h"
 #include "app/ui/ShowMenus.h"
 #include "app/ui/StyleManager.h"
 #include "app/ui/WidgetOperator.h"
@@ -469,6 +470,7 @@ void TNVForm1::BuildMenus() {
     autoOpen_ = file->addAction(tr("Auto Open Cue File"));
     autoOpen_->setCheckable(true);
     connect(autoOpen_, &QAction::triggered, this, [this] { show_.menFileClick(); });
+    AddShowFileEntries(show_, file, this);
     file->addSeparator();
     connect(file->addAction(tr("E&xit")), &QAction::triggered, this, [this] { show_.menExitClick(); });
 
