@@ -467,10 +467,11 @@ void TNVForm1::BuildMenus() {
     new FileMenu(show_.Files(), file, this);
     show_.Files().onNewShow = [this] { OpenNewCue(EditorMode::Add); };
     file->addSeparator();
+    AddShowFileEntries(show_, file, this);
+    file->addSeparator();
     autoOpen_ = file->addAction(tr("Auto Open Cue File"));
     autoOpen_->setCheckable(true);
     connect(autoOpen_, &QAction::triggered, this, [this] { show_.menFileClick(); });
-    AddShowFileEntries(show_, file, this);
     file->addSeparator();
     connect(file->addAction(tr("E&xit")), &QAction::triggered, this, [this] { show_.menExitClick(); });
 
