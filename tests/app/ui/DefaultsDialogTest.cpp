@@ -52,6 +52,8 @@ TEST_F(DefaultsDialogTest, OpensFromOptionsShowsItsHintsAndSaves) {
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->text(), "Set Defaults");
     const int listen = p.mainShow.Remote().Osc()->ListenPort();
+    // The device chosen before is no longer there: the list shows what there is now.
+    p.mainShow.Options().device = 5;
 
     bool checked = false;
     QTimer::singleShot(0, &p.window, [&] {
@@ -86,9 +88,11 @@ TEST_F(DefaultsDialogTest, OpensFromOptionsShowsItsHintsAndSaves) {
             EXPECT_GE(dialog->height(), 544);
 
             // A reload shows the devices as they are now, the choice kept inside the list.
+            EXPECT_EQ(dialog->deviceList()->currentIndex(), dialog->deviceList()->count() - 1);
             dialog->deviceLabel()->click();
             EXPECT_EQ(dialog->deviceList()->count(), p.mainShow.Devices().DeviceNames().size());
-            if (dialog->deviceList()->count() > 0) EXPECT_GE(dialog->deviceList()->currentIndex(), 0);
+            EXPECT_EQ(dialog->deviceList()->currentIndex(), dialog->deviceList()->count() - 1);
+            EXPECT_EQ(dialog->deviceList()->toolTip(), dialog->deviceList()->currentText());
 
             const QString pictures = QStringLiteral(NV_SCREENSHOT_DIR);
             QDir().mkpath(pictures);
@@ -109,6 +113,7 @@ TEST_F(DefaultsDialogTest, OpensFromOptionsShowsItsHintsAndSaves) {
     EXPECT_EQ(ini.ReadInt(SettingKey::MixerEnd), 4);
     EXPECT_EQ(ini.ReadInt(SettingKey::OSCListen), listen);
     EXPECT_EQ(p.mainShow.Remote().Osc()->ListenPort(), listen);
+    EXPECT_EQ(ini.ReadInt(SettingKey::Device), p.mainShow.Devices().DeviceNames().size());
     p.mainShow.FormCloseQuery();
     p.mainShow.FormClose(true);
 }
