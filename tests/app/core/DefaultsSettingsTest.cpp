@@ -16,6 +16,7 @@
 #include "app/core/DefaultsSettings.h"
 #include "app/core/ListCommands.h"
 #include "cuelist/CueRecord.h"
+#include "dmx/ArtNetPackets.h"
 #include "dmx/DmxOutput.h"
 #include "remote/link/OscLink.h"
 #include "remote/mixer/MixerLink.h"
@@ -410,6 +411,31 @@ TEST_F(DefaultsDmxTest, NoneSendsOneZeroUniverseThenReleasesTheOutput) {
     // Nothing more goes out once it is released.
     EXPECT_FALSE(dmx.DmxCue("1@10", {}));
     EXPECT_TRUE(Frames().isEmpty());
+}
+
+TEST_F(DefaultsDmxTest, APollWithOneNodeAnsweringMakesItTheInterface) {
+    MainShow& show = Running();
+    // The node answers every ArtPoll with a reply naming 127.0.0.1.
+    QObject::connect(&node, &QUdpSocket::readyRead, [this] {
+        while (node.hasPendingDatagrams()) {
+            const QNetworkDatagram d = node.receiveDatagram();
+            if (d.data() != CreateArtPoll()) continue;
+            QByteArray reply("Art-Net\0\x00\x21\x7f\x00\x00\x01", 14);
+            reply.append(225, '\0');
+            node.writeDatagram(reply, d.senderAddress(), static_cast<quint16>(d.senderPort()));
+        }
+    });
+    DmxOutput dmx(op, config);
+    DefaultsSettings d(show, &dmx);
+    d.Load();
+    d.ChooseArtNet();
+    std::optional<QStringList> answered;
+    d.Poll([&](const QStringList& nodes) { answered = nodes; }, "127.0.0.1");
+    ASSERT_TRUE(PumpUntil([&] { return answered.has_value(); }, DefaultsSettings::kPollTimeoutMs + 1000));
+    EXPECT_EQ(*answered, QStringList{"127.0.0.1"});
+    EXPECT_EQ(d.Values().artPort, "127.0.0.1");
+    EXPECT_TRUE(dmx.Available());
+    EXPECT_EQ(d.Nodes(), QStringList{"127.0.0.1"});
 }
 
 }  // namespace
