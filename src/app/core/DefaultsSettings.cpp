@@ -233,7 +233,6 @@ DefaultsSettings::SaveResult DefaultsSettings::Save() {
         // leaves the receiver off.
         osc->ApplySettings(settings);
     }
-    if (show_.onOptionsChanged) show_.onOptionsChanged();
     return SaveResult::Saved;
 }
 
