@@ -11,6 +11,7 @@
 
 #include "CueBytes.h"
 #include "FreePort.h"
+#include "ProgramFixture.h"
 #include "ScriptedOperator.h"
 #include "TempDir.h"
 #include "TestShowFiles.h"
@@ -26,33 +27,16 @@ namespace {
 
 using nv::test::TempDir;
 
-class ShowFileToolsTest : public ::testing::Test {
+class ShowFileToolsTest : public nv::test::ProgramFixture {
   protected:
     ShowFileToolsTest() {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char arg0[] = "test";
-            static char* argv[] = {arg0, nullptr};
-            app_ = std::make_unique<QCoreApplication>(argc, argv);
-        }
-        audio::EngineOptions engine;
-        engine.offline = true;
-        audio::ResetEngine(engine);
-        QDir(dir.path()).mkpath("program");
-        dir.write("program/norvane", "");
-        show = std::make_unique<nv::MainShow>(op, nv::ProgramPaths::ForProgram(dir.file("program/norvane")));
-        nv::test::UseFreeOscPort(dir.file("program/norvane.ini"));
-        show->FormCreate({});
-        show->DeferredStartup();
-        show->FormActivate();
+        show = Start();
         tools = std::make_unique<nv::ShowFileTools>(*show);
     }
     ~ShowFileToolsTest() override {
         tools.reset();
-        show->FormCloseQuery();
-        show->FormClose(true);
+        Stop(*show);
         show.reset();
-        audio::ShutdownEngine();
     }
 
     // A show on disk, opened as the current one.
@@ -69,13 +53,8 @@ class ShowFileToolsTest : public ::testing::Test {
     }
     QString Canonical(const QString& p) { return QFileInfo(p).canonicalFilePath(); }
 
-    TempDir dir;
-    nv::test::ScriptedOperator op;
     std::unique_ptr<nv::MainShow> show;
     std::unique_ptr<nv::ShowFileTools> tools;
-
-  private:
-    std::unique_ptr<QCoreApplication> app_;
 };
 
 QByteArray Old328(const std::string& name, const std::string& file) {

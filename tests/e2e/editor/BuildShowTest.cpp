@@ -12,18 +12,13 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
 
-#include "EnvRestore.h"
-#include "PulseDevice.h"
-#include "PulseServer.h"
-#include "SinkRecorder.h"
 #include "TempDir.h"
 #include "TestShowFiles.h"
-#include "ToneLevels.h"
+#include "WindowOnSink.h"
 #include "WindowProgram.h"
 #include "app/core/ListCommands.h"
 #include "app/core/MainShow.h"
@@ -31,17 +26,9 @@
 #include "app/ui/MainWindow.h"
 #include "cuelist/CueFile.h"
 #include "show/ShowControl.h"
-#include "support/IniFile.h"
 
 namespace nv::test {
 namespace {
-
-void Pump(int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-}
 
 bool PumpUntil(const std::function<bool()>& done, int ms) {
     QElapsedTimer t;
@@ -78,42 +65,22 @@ QStringList FilesOnDisk(const QString& show) {
 TEST(BuildShow, DroppedFilesBecomeCuesAMoveIsUndoneAndTheShowPlays) {
     if (QGuiApplication::platformName() != QLatin1String("xcb") && qgetenv("QT_QPA_PLATFORM") != "xcb")
         GTEST_SKIP() << "runs under an X server (the test command starts Xvfb)";
-    for (const char* tool : {"pulseaudio", "parec"})
-        if (QStandardPaths::findExecutable(tool).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+    if (const std::string missing = WindowOnSink::Missing(); !missing.empty()) GTEST_SKIP() << missing;
     static int argc = 1;
     static char name[] = "build_show_e2e";
     static char* argv[] = {name, nullptr};
     if (!QApplication::instance()) new QApplication(argc, argv);
 
-    TempDir dir;
-    EnvRestore restore{"HOME", "XDG_CONFIG_HOME", "PULSE_SERVER", "PULSE_RUNTIME_PATH"};
-    for (const char* sub : {"pulse", "home", "config", "program", "show"})
-        QDir(dir.path()).mkpath(sub);
-    PulseServer server(dir.file("pulse"));
-    ASSERT_TRUE(server.Running()) << server.Output().toStdString();
-    setenv("HOME", qPrintable(dir.file("home")), 1);
-    setenv("XDG_CONFIG_HOME", qPrintable(dir.file("config")), 1);
-    setenv("PULSE_SERVER", qPrintable(server.Address()), 1);
-    unsetenv("PULSE_RUNTIME_PATH");
-    const auto [device, deviceName] = PulseDevice();
-    ASSERT_GT(device, 0) << "the engine lists no device that reaches PulseAudio";
-    if (device > 9)
-        GTEST_SKIP() << "the PulseAudio device is number " << device << ", beyond a cue's one digit";
-
-    dir.write("program/norvane", "");
-    {
-        IniFile ini(dir.file("program/norvane.ini"));
-        ini.WriteInteger("Settings", "Device", device);
-        ini.WriteString("Settings", "DeviceName", deviceName);
-        ini.UpdateFile();
-    }
+    WindowOnSink sink;
+    ASSERT_TRUE(sink.Failed().empty()) << sink.Failed();
+    TempDir& dir = sink.dir;
     const double tones[] = {440, 660, 990};
     const QStringList files = {dir.file("show/01 low.wav"), dir.file("show/02 mid.wav"),
                                dir.file("show/03 high.wav")};
     for (int i = 0; i < 3; ++i)
         WriteSine(files[i], 2.0, tones[i], 0.3);
 
-    WindowProgram program(dir.file("program/norvane"), QString());
+    WindowProgram program(sink.Program(), QString());
     MainShow& mainShow = program.mainShow;
     TNVForm1& window = program.window;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -158,26 +125,12 @@ TEST(BuildShow, DroppedFilesBecomeCuesAMoveIsUndoneAndTheShowPlays) {
         << "Ctrl+Z did not undo the move";
     EXPECT_EQ(mainShow.Cues().CueName(0), "01 low.wav");
 
-    SinkRecorder recorder(QProcessEnvironment::systemEnvironment(),
-                          QStringLiteral("%1.monitor").arg(PulseServer::kSink), dir.file("rec.raw"));
-    ASSERT_TRUE(recorder.Started());
-    Pump(1000);
-    const std::size_t quiet = recorder.Samples().size();
-    mainShow.SelectRow(0);
-    Pump(200);
-    window.PlayButton()->click();
-    ToneSpan heard;
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 10000 && !heard.found) {
-        Pump(200);
-        std::vector<float> after = recorder.Samples();
-        if (after.size() <= quiet) continue;
-        after.erase(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(quiet));
-        heard = FindSpan(ToneLevels(after, SinkRecorder::kRate, tones[0], SinkRecorder::kRate / 20), 0.05,
-                         0.3, 0.05);
-    }
-    EXPECT_TRUE(heard.found) << "the first dropped cue was not heard";
+    const bool heard = sink.Hears(tones[0], 0.3, [&] {
+        mainShow.SelectRow(0);
+        PumpEvents(200);
+        window.PlayButton()->click();
+    });
+    EXPECT_TRUE(heard) << "the first dropped cue was not heard";
     mainShow.Show().StopAll();
     window.close();
 }
