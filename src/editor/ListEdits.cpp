@@ -38,6 +38,18 @@ void AfterInsert(CueRecord& r, int line) {
     if (r.timeLine && r.timeLineCue > 0 && r.timeLineCue > line) ++r.timeLineCue;
 }
 
+// Every line reference of `r` through `map` (line -> line). The same references the deletes and
+// pastes move: a control cue's target (not a MIDI, lighting or mixer text), an active cross
+// fade's cue, an active time line's cue (0 is the wall clock, not a line).
+template <typename Map>
+void MapLines(CueRecord& r, const Map& map) {
+    const int target = FileLine(r);
+    if (target > 0 && map(target) != target) r.file = QString::number(map(target));
+    if (r.crossFade == QLatin1String("1") && r.kind == Kind::Sound && r.crossFadeCue > 0)
+        r.crossFadeCue = static_cast<std::int16_t>(map(r.crossFadeCue));
+    if (r.timeLine && r.timeLineCue > 0) r.timeLineCue = map(r.timeLineCue);
+}
+
 std::vector<CueRecord> Remove(std::vector<CueRecord> records, int line, bool group) {
     const int row = line - 1;
     if (row < 0 || row >= static_cast<int>(records.size())) return records;
@@ -69,6 +81,31 @@ std::vector<CueRecord> PasteAfter(std::vector<CueRecord> records, int row,
             AfterInsert(records[k], at);
         records.insert(records.begin() + at, *it);
     }
+    return records;
+}
+
+std::vector<CueRecord> SwapCues(std::vector<CueRecord> records, int upper) {
+    return MoveCue(std::move(records), upper, upper + 1);
+}
+
+std::vector<CueRecord> MoveCue(std::vector<CueRecord> records, int from, int to) {
+    const int n = static_cast<int>(records.size());
+    if (from < 0 || to < 0 || from >= n || to >= n || from == to) return records;
+    // Lines are 1-based: the moved cue's line becomes to + 1, the lines between close up.
+    const int a = from + 1, b = to + 1;
+    const auto map = [a, b](int line) {
+        if (line == a) return b;
+        if (a < b && line > a && line <= b) return line - 1;
+        if (a > b && line >= b && line < a) return line + 1;
+        return line;
+    };
+    // References anywhere in the show may name the cues that moved, earlier records included.
+    for (CueRecord& r : records)
+        MapLines(r, map);
+    if (from < to)
+        std::rotate(records.begin() + from, records.begin() + from + 1, records.begin() + to + 1);
+    else
+        std::rotate(records.begin() + to, records.begin() + from, records.begin() + from + 1);
     return records;
 }
 

@@ -59,6 +59,7 @@ void ListCommands::Delete(int first, int last) {
                            QStringLiteral("Delete Cues #%1 thru #%2?").arg(first + 1).arg(last + 1),
                            MsgKind::Confirmation, mbYes | mbNo, mbNo});
         if (answer != mbYes) return;
+        show.State().CueDeleted = true;
         show.Transports().btnStopAllClick();
         Change(
             QStringLiteral("Delete cues %1 to %2").arg(first + 1).arg(last + 1),
@@ -70,6 +71,7 @@ void ListCommands::Delete(int first, int last) {
         op.MessageDlg({QStringLiteral("Deleting a Cue"), QStringLiteral("Delete Cue #%1?").arg(line),
                        MsgKind::Confirmation, mbYes | mbNo, mbNo});
     if (answer != mbYes) return;
+    show.State().CueDeleted = true;
     show.Transports().btnStopAllClick();
     Change(
         QStringLiteral("Delete cue %1").arg(line), [&](auto r) { return DeleteCue(std::move(r), line); },
