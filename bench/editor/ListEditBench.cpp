@@ -6,7 +6,8 @@
 // - delete of 500 cues: one group delete of 500 rows;
 // - a move: one arrow press (one place), and one typed position 8 000 places away.
 // Every tenth cue is a control cue on the cue before it, so every edit moves references too.
-// Limit for each: 200 ms. Figures are printed, never checked.
+// Limit for each: 200 ms. Figures are printed, never checked. Beside them, what every list
+// command pays after its change: the list read, and the first selection after a read.
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -122,7 +123,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::vector<double> paste25, paste500by25, paste500, delete500, moveOne, moveFar, load;
+    std::vector<double> paste25, paste500by25, paste500, delete500, moveOne, moveFar, load, select;
     for (int run = 0; run < kRuns; ++run) {
         // 500 cues pasted after row 5 000 as the operator pastes them: 25 at a time.
         QElapsedTimer all;
@@ -145,8 +146,13 @@ int main(int argc, char** argv) {
 
         // The same 500 as one change of the history, then undone.
         std::vector<nv::CueRecord> clip;
-        for (int i = 0; i < 500; ++i)
-            clip.push_back(nv::CueRecord{QStringLiteral("P%1").arg(i), QStringLiteral("0")});
+        for (int i = 0; i < 500; ++i) {
+            nv::CueRecord r;
+            r.name = QStringLiteral("P%1").arg(i);
+            r.file = QStringLiteral("0");
+            r.kind = QStringLiteral("2");
+            clip.push_back(r);
+        }
         t.restart();
         list.Edits().Apply("paste 500", [&](auto r) { return nv::PasteAfter(std::move(r), 5000, clip); });
         mainShow.Cues().ReadCues(show);
@@ -167,9 +173,14 @@ int main(int argc, char** argv) {
         moveFar.push_back(t.nsecsElapsed() / 1e6);
         editor.Exit();
 
+        // What every list command pays after its change: the list read, and the first selection
+        // after a read (which stops all playback, with its settling wait).
         t.restart();
         mainShow.Cues().ReadCues(show);
         load.push_back(t.nsecsElapsed() / 1e6);
+        t.restart();
+        mainShow.SelectRow(5000);
+        select.push_back(t.nsecsElapsed() / 1e6);
         if (control.RowCount() != kCues || op.messages != 0) {
             std::fprintf(stderr, "the edits went wrong: %d rows, %d messages\n", control.RowCount(),
                          op.messages);
@@ -182,7 +193,10 @@ int main(int argc, char** argv) {
     Print("list-delete-500-of-10000", delete500, "one group delete of 500, 7 runs");
     Print("editor-move-one-place-10000", moveOne, "one arrow press, 7 runs");
     Print("editor-move-8000-places-10000", moveFar, "one typed position, 7 runs");
-    std::printf("readcues-10000 (the list read alone): %.1f ms median\n", Median(load));
+    std::printf(
+        "readcues-10000 (the list read alone): %.1f ms median | the selection after a read (Stop All "
+        "and its 100 ms settle): %.1f ms median\n",
+        Median(load), Median(select));
     mainShow.FormCloseQuery();
     mainShow.FormClose(true);
     audio::ShutdownEngine();

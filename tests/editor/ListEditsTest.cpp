@@ -193,6 +193,59 @@ TEST(ListEdits, AMoveToAPositionIsItsSingleStepsAndKeepsEveryReferenceOnItsCue) 
     }
 }
 
+// A show of `n` cues whose references name lines at random, some of them as MIDI or lighting
+// text.
+std::vector<CueRecord> RandomReferences(std::mt19937& random, int n) {
+    std::vector<CueRecord> show;
+    for (int i = 0; i < n; ++i) {
+        CueRecord r = Cue(QStringLiteral("S%1-Cue").arg(i + 1), QStringLiteral("%1.wav").arg(i + 1));
+        const int kind = static_cast<int>(random() % 4);
+        r.kind = kind == 3 ? "7" : "2";
+        if (kind >= 2) r.file = QString::number(random() % (n + 2));
+        r.crossFade = random() % 2 ? "1" : "0";
+        r.crossFadeCue = static_cast<std::int16_t>(1 + random() % (n + 1));
+        r.timeLine = random() % 2;
+        r.timeLineCue = static_cast<int>(random() % (n + 2));
+        show.push_back(r);
+    }
+    return show;
+}
+
+// One delete of a group's: line L goes, the records after it move up, their references at or
+// after L (a cross fade's only after L) move down by one.
+std::vector<CueRecord> GroupStep(std::vector<CueRecord> r, int line) {
+    r.erase(r.begin() + line - 1);
+    for (std::size_t k = static_cast<std::size_t>(line - 1); k < r.size(); ++k) {
+        CueRecord& c = r[k];
+        if (c.crossFade == "1" && c.kind == "2" && c.crossFadeCue > line) --c.crossFadeCue;
+        if (c.kind == "2" && !c.file.contains('.') && c.file.toInt() >= line && c.file.toInt() > 0)
+            c.file = QString::number(c.file.toInt() - 1);
+        if (c.timeLine && c.timeLineCue > 0 && c.timeLineCue >= line) --c.timeLineCue;
+    }
+    return r;
+}
+
+TEST(ListEdits, GroupEditsAreTheirSingleStepsInOrder) {
+    std::mt19937 random(7);
+    for (int round = 0; round < 300; ++round) {
+        const int n = 1 + static_cast<int>(random() % 30);
+        const std::vector<CueRecord> show = RandomReferences(random, n);
+        const int first = static_cast<int>(random() % n);
+        const int last = std::min(n - 1, first + static_cast<int>(random() % 26));
+        std::vector<CueRecord> stepped = show;
+        for (int row = last; row >= first; --row)
+            stepped = GroupStep(std::move(stepped), row + 1);
+        ASSERT_EQ(DeleteGroup(show, first, last), stepped) << "rows " << first << " to " << last;
+
+        const int row = static_cast<int>(random() % (n + 1)) - 1;
+        const std::vector<CueRecord> clip = RandomReferences(random, 1 + static_cast<int>(random() % 25));
+        std::vector<CueRecord> pasted = show;
+        for (auto it = clip.rbegin(); it != clip.rend(); ++it)
+            pasted = PasteAfter(std::move(pasted), row, {*it});
+        ASSERT_EQ(PasteAfter(show, row, clip), pasted) << "after row " << row;
+    }
+}
+
 TEST(ListEdits, RenumberGivesEachKindItsCounter) {
     std::vector<CueRecord> show{Cue("S1-Intro", "a.wav"), Cue("Video", "v.mp4", "4"),
                                 Cue("X99-Bell", "b.wav"), Cue("Go", "/go 1", "9"), Cue("Wait", "0")};

@@ -41,10 +41,15 @@ class ListCommands : private CueLoadObserver {
 
   private:
     void CueLoadFinished() override;
-    // Applies the change, reads the list again and selects `row`; reports a failed write.
+    // Applies the change, reads the list again (after `waitMs` of events) and selects `row`;
+    // reports a failed write. The list read releases every cue's chain and the selection after
+    // it stops all playback, so no command stops it first.
     bool Change(const QString& what,
-                const std::function<std::vector<CueRecord>(std::vector<CueRecord>)>& change, int row);
-    void Reread(int row);
+                const std::function<std::vector<CueRecord>(std::vector<CueRecord>)>& change, int row,
+                int waitMs = 0);
+    void Reread(int row, int waitMs = 0);
+    // A paste lets the window catch up before the list is read again.
+    static constexpr int kPasteWaitMs = 50;
 
     MainShow& show_;
     ShowEdits edits_;

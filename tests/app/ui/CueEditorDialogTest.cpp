@@ -215,7 +215,7 @@ TEST_F(CueEditorDialogTest, TheArrowsMoveTheCueInTheListAndTheEditUndoesEachPres
     EXPECT_EQ(seen, (QStringList{"1", "Cue 2", "Cue will move to this position when an arrow is clicked.",
                                  "3", "Cue 2"}));
     EXPECT_TRUE(saveOff) << "after a move the dialog is left with Exit";
-    EXPECT_EQ(m.Cues().CueName(1), "Cue 1");
+    EXPECT_EQ(m.Cues().CueName(1), "Cue 3");
     m.List().Undo();
     EXPECT_EQ(m.Cues().CueName(0), "Cue 2") << "the typed move is one step";
     m.List().Undo();
