@@ -224,4 +224,34 @@ TEST_F(CueEditorDialogTest, TheArrowsMoveTheCueInTheListAndTheEditUndoesEachPres
     p.window.close();
 }
 
+TEST_F(CueEditorDialogTest, DeleteInTheEditorDeletesItsCueOnYesAndLeaves) {
+    show = dir.write("show.cue", test::CueFileBytes(test::PlainCues(3)));
+    Program p(*this);
+    auto* dialog = p.window.findChild<CueEditorDialog*>();
+    MainShow& m = p.mainShow;
+    m.SelectRow(1);
+    QString asked;
+    test::WhenShown(dialog, [&] {
+        auto* answer = new QTimer(dialog);
+        answer->setInterval(20);
+        QObject::connect(answer, &QTimer::timeout, [answer, &asked] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    answer->stop();
+                    asked = box->text();
+                    box->button(QMessageBox::Yes)->click();
+                }
+        });
+        answer->start();
+        Child<QPushButton>(dialog, "btndelete")->click();
+    });
+    for (QPushButton* b : p.window.findChildren<QPushButton*>())
+        if (b->text() == "Edit") b->click();
+    EXPECT_EQ(asked, "Delete Cue #2?");
+    EXPECT_FALSE(dialog->isVisible()) << "a deleted cue's editor closes";
+    ASSERT_EQ(m.Show().RowCount(), 2);
+    EXPECT_EQ(m.Cues().CueName(1), "Cue 3");
+    p.window.close();
+}
+
 }  // namespace
