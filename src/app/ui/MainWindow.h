@@ -123,6 +123,7 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     QLabel* clock_ = nullptr;
     QToolButton* cpuIndicator_ = nullptr;
     ShowMenus* menus_ = nullptr;
+    class PositionPopup* position_ = nullptr;
     class CueEditorDialog* editor_ = nullptr;
     QLabel* oscFlag_ = nullptr;
     QLabel* lightFlag_ = nullptr;  // "NV Lighting is connected"

@@ -5,6 +5,7 @@
 #include <QMenu>
 
 #include "app/core/MainShow.h"
+#include "app/ui/DefaultsDialog.h"
 #include "cuelist/StatusPicture.h"
 #include "remote/link/PlayButtonSync.h"
 #include "remote/midi/MidiLink.h"
@@ -15,6 +16,9 @@
 namespace nv {
 
 ShowMenus::ShowMenus(MainShow& show, QMenu* options, QWidget* parent) : QObject(parent), show_(show) {
+    QAction* defaults = options->addAction(tr("Set Defaults"));
+    defaults->setObjectName(QStringLiteral("menDefaults"));
+    connect(defaults, &QAction::triggered, this, [this, parent] { DefaultsDialog(show_, parent).exec(); });
     options->addSeparator();
     AddRunModes(options);
     AddPlayKey(options);
