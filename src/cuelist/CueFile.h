@@ -6,7 +6,8 @@
 //   disk. The kernel takes a write to a plain file whole or not at all, whatever signal kills the
 //   program; only a power cut in the middle of the disk's own write could tear it, which no file
 //   system promises against for a write in place. Rewriting the whole show for every saved cue
-//   would cost a full copy and flush per save for a risk that small;
+//   would cost a full copy and flush per save for a risk that small. A run of a few neighbouring
+//   records (two cues swapped) goes the same way, in one write of under a page;
 // - writers that change several records (moves, inserts, deletes, device remapping) hand the whole
 //   new list to RewriteAll, which replaces the file atomically, so the show is never half changed.
 //
@@ -57,6 +58,10 @@ class CueFile {
     std::vector<CueRecord> ReadAll();
     // Writing at k = Count() appends.
     void Write(int k, const CueRecord& record);
+    // Records k, k + 1, ... replaced in place by one write, as Write does for one record. Only for
+    // a few records (kInPlaceRun): a longer run goes through RewriteAll.
+    static constexpr int kInPlaceRun = 8;
+    void WriteRun(int k, const std::vector<CueRecord>& records);
     // Replaces the whole file with `records` atomically (see above) and reopens it. A partial
     // record at the end of the old file is dropped.
     void RewriteAll(const std::vector<CueRecord>& records);

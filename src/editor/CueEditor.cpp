@@ -8,6 +8,7 @@
 #include "cuelist/CueKind.h"
 #include "cuelist/CueList.h"
 #include "editor/EditorChecks.h"
+#include "editor/EditorMoves.h"
 #include "editor/EditorSave.h"
 #include "show/ShowControl.h"
 #include "show/Transport.h"
@@ -131,6 +132,29 @@ bool CueEditor::SaveClicked() {
     return EditorSave(*this).SaveClicked();
 }
 
+void CueEditor::CuenumTyped(int position) {
+    state_.Cuenum = position;
+    state_.MovePending = true;
+    state_.CuenumHint = QStringLiteral("Cue will move to this position when an arrow is clicked.");
+    state_.SaveEnabled = false;
+}
+
+void CueEditor::CueUpClick() {
+    EditorMoves(*this).Move(false);
+}
+
+void CueEditor::CueDnClick() {
+    EditorMoves(*this).Move(true);
+}
+
+bool CueEditor::CloneClick() {
+    return EditorMoves(*this).Clone();
+}
+
+bool CueEditor::DeleteClick() {
+    return EditorMoves(*this).Delete();
+}
+
 bool CueEditor::ActionChosen() {
     CueEditorFields& f = Form();
     Modified();
@@ -201,6 +225,15 @@ void CueEditor::AdvanceChosen() {
 bool CueEditor::Exit() {
     if (show_.ValidRow(show_.CurrentRow())) show_.Transports().StopPlay(show_.CurrentRow());
     Delay(50);
+    if (state_.MovePending) {
+        const MsgButton answer = op_.MessageDlg(
+            {QStringLiteral("Unsaved Movement"),
+             QStringLiteral("You entered a change to this cue's position. Would you like to move it before "
+                            "Exiting?"),
+             MsgKind::Confirmation, mbYes | mbNo, mbYes});
+        // The typed position decides the direction, whichever arrow runs it.
+        if (answer == mbYes) CueUpClick();
+    }
     state_.MovePending = false;
     state_.SaveAndStay = false;
     if (state_.CueModified || state_.TrimModified) {

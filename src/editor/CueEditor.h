@@ -52,7 +52,10 @@ struct EditorState {
     long long VideoDuration = 0;  // tenths of a second, 0 when unknown
     int NetPortMask = 0;
     int SpeakerMask = 0;
-    int Cuenum = 1;  // the cue's line number
+    int Cuenum = 1;           // the cue's line number, or the position typed for a move
+    QString CuenumHint;       // the position field's hint (empty: none)
+    bool MovingBusy = false;  // a move runs: further arrow presses are ignored
+    bool SaveEnabled = true;  // "Save" and "Save/Add": off after a move or a typed position
     bool actionEnabled = false;
     EditorMode mode = EditorMode::Edit;
     EditorField focus = EditorField::None;
@@ -123,7 +126,28 @@ class CueEditor {
     bool ActionChosen();
     void AdvanceChosen();
 
-    // The exit: asks about unsaved changes (saving on Yes) and about an empty show. True when the
+    // The position field was typed into: the cue moves there with the next arrow press.
+    void CuenumTyped(int position);
+    // The arrows: the cue one place up or down, or to the typed position (either arrow). Refused
+    // while the form has unsaved changes. Each press is one step of the show's edit history.
+    void CueUpClick();
+    void CueDnClick();
+    // "Same": the previous cue's settings into the form. False when there is no previous cue.
+    bool CloneClick();
+    // "Delete": the list's delete of this cue (with its question). True when the cue was deleted
+    // and the exit ran, so the editor closes.
+    bool DeleteClick();
+
+    // A change of the show's records through the show's edit history: the whole list after the
+    // change from the list before it. False (with `error`) when the file could not be written.
+    // Unset, the change is written to the file without a history.
+    using RecordsChange = std::function<std::vector<CueRecord>(std::vector<CueRecord>)>;
+    std::function<bool(const QString& what, const RecordsChange& change, QString* error)> applyEdit;
+    // The list's delete of the selected cue (question, write, the list read again).
+    std::function<void()> deleteSelected;
+
+    // The exit: asks about a typed position not moved to yet (moving on Yes), about unsaved
+    // changes (saving on Yes) and about an empty show. True when the
     // editor may close.
     bool Exit();
 

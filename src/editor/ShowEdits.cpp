@@ -24,10 +24,12 @@ ShowEdits::Step ShowEdits::Diff(const QString& what, const std::vector<CueRecord
 }
 
 bool ShowEdits::Write(std::size_t at, const std::vector<CueRecord>& from, const std::vector<CueRecord>& to,
-                      QString* error) {
+                      QString* error, const std::vector<CueRecord>* whole) {
     try {
-        if (from.size() == 1 && to.size() == 1) {
-            file_.Write(static_cast<int>(at), to.front());
+        if (from.size() == to.size() && !to.empty() && to.size() <= std::size_t(CueFile::kInPlaceRun)) {
+            file_.WriteRun(static_cast<int>(at), to);
+        } else if (whole) {
+            file_.RewriteAll(*whole);
         } else {
             std::vector<CueRecord> all = file_.ReadAll();
             if (at + from.size() > all.size()) throw CueFileError("The show file changed under the edit");
@@ -56,7 +58,7 @@ bool ShowEdits::Apply(const QString& what,
     const std::vector<CueRecord> after = change(before);
     Step step = Diff(what, before, after);
     if (step.before.empty() && step.after.empty()) return true;
-    if (!Write(step.at, step.before, step.after, error)) return false;
+    if (!Write(step.at, step.before, step.after, error, &after)) return false;
     steps_.resize(done_);
     steps_.push_back(std::move(step));
     ++done_;

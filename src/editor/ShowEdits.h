@@ -1,8 +1,9 @@
 #pragma once
 // Every change to the open show's records, with undo and redo back to the opening of the show.
 // A change is given as the whole list after it; what changed is kept as the smallest run of
-// records that differs (the records before and after it), and written to the file at once: one
-// record in place, anything larger by the atomic replace of the whole file. Undo and redo write
+// records that differs (the records before and after it), and written to the file at once: a run
+// of a few records that keeps the count (a saved cue, two cues swapped) in place in one write,
+// anything larger by the atomic replace of the whole file. Undo and redo write
 // the kept records back the same way, so the file always holds the current state.
 //
 // A write that fails leaves the file and the history as they were and reports why.
@@ -48,8 +49,9 @@ class ShowEdits {
     };
     static Step Diff(const QString& what, const std::vector<CueRecord>& before,
                      const std::vector<CueRecord>& after);
+    // `whole`: the full list after the write when the caller has it (saves reading the file).
     bool Write(std::size_t at, const std::vector<CueRecord>& from, const std::vector<CueRecord>& to,
-               QString* error);
+               QString* error, const std::vector<CueRecord>* whole = nullptr);
 
     CueFile& file_;
     std::vector<Step> steps_;

@@ -66,6 +66,8 @@ struct ShowState {
     bool StopAllOnNextSelect = false;
     int PlayCaptionMode = 0;
     bool EditActive = false;
+    // A delete was confirmed (set before the file is cut): the cue editor's Delete leaves then.
+    bool CueDeleted = false;
     bool HoldAdvance = false;
     int PlayingRow = 0;
     int SelectedMixTenths = 0;

@@ -26,9 +26,9 @@ void ListCommands::CueLoadFinished() {
     }
 }
 
-void ListCommands::Reread(int row) {
+void ListCommands::Reread(int row, int waitMs) {
     CueList& cues = show_.Cues();
-    Delay(50);
+    if (waitMs > 0) Delay(waitMs);
     cues.ReadCues(cues.CueFileName);
     ShowControl& show = show_.Show();
     if (cues.CueFileReady && show.RowCount() > 0) show_.SelectRow(std::clamp(row, 0, show.LastRow()));
@@ -36,7 +36,7 @@ void ListCommands::Reread(int row) {
 
 bool ListCommands::Change(const QString& what,
                           const std::function<std::vector<CueRecord>(std::vector<CueRecord>)>& change,
-                          int row) {
+                          int row, int waitMs) {
     QString error;
     if (!edits_.Apply(what, change, &error)) {
         Log(what + QStringLiteral(" not made: ") + error);
@@ -45,7 +45,7 @@ bool ListCommands::Change(const QString& what,
                                        QStringLiteral("\n\rThe cue file is as it was."));
         return false;
     }
-    Reread(row);
+    Reread(row, waitMs);
     return true;
 }
 
@@ -59,7 +59,8 @@ void ListCommands::Delete(int first, int last) {
                            QStringLiteral("Delete Cues #%1 thru #%2?").arg(first + 1).arg(last + 1),
                            MsgKind::Confirmation, mbYes | mbNo, mbNo});
         if (answer != mbYes) return;
-        show.Transports().btnStopAllClick();
+        show.State().CueDeleted = true;
+        if (last - first + 1 >= show.RowCount()) show.Transports().btnStopAllClick();
         Change(
             QStringLiteral("Delete cues %1 to %2").arg(first + 1).arg(last + 1),
             [&](auto r) { return DeleteGroup(std::move(r), first, last); }, first - 1);
@@ -70,7 +71,9 @@ void ListCommands::Delete(int first, int last) {
         op.MessageDlg({QStringLiteral("Deleting a Cue"), QStringLiteral("Delete Cue #%1?").arg(line),
                        MsgKind::Confirmation, mbYes | mbNo, mbNo});
     if (answer != mbYes) return;
-    show.Transports().btnStopAllClick();
+    show.State().CueDeleted = true;
+    // With no cue left no selection follows the list read to stop what still plays.
+    if (show.RowCount() == 1) show.Transports().btnStopAllClick();
     Change(
         QStringLiteral("Delete cue %1").arg(line), [&](auto r) { return DeleteCue(std::move(r), line); },
         line - 2);
@@ -101,7 +104,7 @@ void ListCommands::Paste() {
     const std::vector<CueRecord> clip = clipboard_;
     Change(
         QStringLiteral("Paste %1 cues").arg(clip.size()),
-        [&](auto r) { return PasteAfter(std::move(r), row, clip); }, row + 1);
+        [&](auto r) { return PasteAfter(std::move(r), row, clip); }, row + 1, kPasteWaitMs);
 }
 
 void ListCommands::Renumber(int step) {

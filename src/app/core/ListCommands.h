@@ -36,17 +36,23 @@ class ListCommands : private CueLoadObserver {
     void Record(const QString& what, const std::vector<CueRecord>& before,
                 const std::vector<CueRecord>& after);
 
-    // Applies a change of the records as one undoable step, reads the list again and selects
-    // `row`; a failed write is reported and leaves the file as it was.
+    // Applies a change of the records as one undoable step, reads the list again (after `waitMs`
+    // of events) and selects `row`; a failed write is reported and leaves the file as it was.
     bool Change(const QString& what,
-                const std::function<std::vector<CueRecord>(std::vector<CueRecord>)>& change, int row);
+                const std::function<std::vector<CueRecord>(std::vector<CueRecord>)>& change, int row,
+                int waitMs = 0);
 
     ShowEdits& Edits() { return edits_; }
     bool ClipboardEmpty() const { return clipboard_.empty(); }
 
   private:
     void CueLoadFinished() override;
-    void Reread(int row);
+    // Reads the list again after `waitMs` of events and selects `row`. The list read releases
+    // every cue's chain and the selection after it stops all playback, so no command stops it
+    // first.
+    void Reread(int row, int waitMs = 0);
+    // A paste lets the window catch up before the list is read again.
+    static constexpr int kPasteWaitMs = 50;
 
     MainShow& show_;
     ShowEdits edits_;

@@ -72,6 +72,11 @@ MainShow::MainShow(OperatorPort& op, ProgramPaths paths)
                                        const std::vector<CueRecord>& after) {
         list_->Record(what, before, after);
     };
+    // The editor's moves are steps of the same history; its Delete is the list's.
+    editor_->applyEdit = [this](const QString& what, const CueEditor::RecordsChange& change, QString* error) {
+        return list_->Edits().Apply(what, change, error);
+    };
+    editor_->deleteSelected = [this] { list_->Delete(-1, -1); };
     editor_->masterLevel = [this] { return MVol.Position(); };
     editor_->Recent() = RecentCommands(RecentCommands::DefaultPath());
     editor_->mediaDuration = [](const QString& path) { return MediaDurationTenths(path); };

@@ -1,5 +1,6 @@
 #include "app/ui/CueEditorDialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -174,13 +175,40 @@ void CueEditorDialog::Build() {
     TypeComboBox_ = new QComboBox(this);
     TypeComboBox_->setObjectName(QStringLiteral("TypeComboBox"));
     connect(TypeComboBox_, &QComboBox::activated, this, [this] { KindChosen(); });
-    Cuenum_ = new QLabel(this);
+    // The cue's number; typing another one moves the cue there with the next arrow press.
+    Cuenum_ = new QLineEdit(this);
     Cuenum_->setObjectName(QStringLiteral("Cuenum"));
+    Cuenum_->setMaxLength(3);
+    Cuenum_->setMaximumWidth(48);
+    Cuenum_->setValidator(new QRegularExpressionValidator(QRegularExpression(Digits()), Cuenum_));
+    connect(Cuenum_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (loading_) return;
+        editor_.CuenumTyped(text.toInt());
+        Cuenum_->setToolTip(editor_.State().CuenumHint);
+        btnSave_->setEnabled(false);
+        btnSaveAdd_->setEnabled(false);
+    });
+    const auto arrow = [this](const char* name, const char* caption, const char* hint) {
+        auto* b = new QPushButton(QString::fromUtf8(caption), this);
+        b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(QString::fromLatin1(hint));
+        b->setAutoDefault(false);
+        b->setMaximumWidth(32);
+        return b;
+    };
+    CueUp_ = arrow("CueUp", "\u25B2", "Move Up");
+    CueDn_ = arrow("CueDn", "\u25BC", "Move Down");
+    connect(CueUp_, &QPushButton::clicked, this, [this] { CueUpClicked(); });
+    connect(CueDn_, &QPushButton::clicked, this, [this] { CueDnClicked(); });
+    auto* position = new QHBoxLayout;
+    position->addWidget(Cuenum_);
+    position->addWidget(CueUp_);
+    position->addWidget(CueDn_);
     top->addWidget(new QLabel(QStringLiteral("Cue Call"), this), 0, 0);
     top->addWidget(Edit3_, 0, 1);
     top->addWidget(new QLabel(QStringLiteral("Cue Description"), this), 0, 2);
     top->addWidget(Edit1_, 0, 3);
-    top->addWidget(Cuenum_, 0, 4);
+    top->addLayout(position, 0, 4, 1, 2);
     top->addWidget(Edit2Label_, 1, 0);
     top->addWidget(Edit2_, 1, 1, 1, 3);
     top->addWidget(browse, 1, 4);
@@ -511,7 +539,12 @@ void CueEditorDialog::Build() {
     btnStop_->setObjectName(QStringLiteral("btnStop"));
     btnExit_ = new QPushButton(QStringLiteral("&Exit"), this);
     btnExit_->setObjectName(QStringLiteral("btnExit"));
-    for (QPushButton* b : {btnSave_, btnSaveAdd_, btnTest_, btnStop_, btnExit_}) {
+    btnClone_ = new QPushButton(QStringLiteral("Same"), this);
+    btnClone_->setObjectName(QStringLiteral("btnclone"));
+    btnClone_->setToolTip(QStringLiteral("Repeat settings of previous cue"));
+    btnDelete_ = new QPushButton(QStringLiteral("Delete"), this);
+    btnDelete_->setObjectName(QStringLiteral("btndelete"));
+    for (QPushButton* b : {btnSave_, btnSaveAdd_, btnTest_, btnStop_, btnClone_, btnDelete_, btnExit_}) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
@@ -520,6 +553,8 @@ void CueEditorDialog::Build() {
     connect(btnTest_, &QPushButton::clicked, this, [this] { TestClicked(); });
     connect(btnStop_, &QPushButton::clicked, this, [this] { StopClicked(); });
     connect(btnExit_, &QPushButton::clicked, this, [this] { ExitClicked(); });
+    connect(btnClone_, &QPushButton::clicked, this, [this] { CloneClicked(); });
+    connect(btnDelete_, &QPushButton::clicked, this, [this] { DeleteClicked(); });
     outer->addLayout(buttons);
 }
 
@@ -589,6 +624,10 @@ void CueEditorDialog::Load() {
     Edit2_->setText(f.Edit2);
     Edit3_->setText(f.Edit3);
     Cuenum_->setText(QString::number(st.Cuenum));
+    Cuenum_->setToolTip(st.CuenumHint);
+    btnSave_->setEnabled(st.SaveEnabled);
+    btnSaveAdd_->setEnabled(st.SaveEnabled);
+    btnClone_->setEnabled(st.Cuenum > 1);
     TypeComboBox_->clear();
     ShowControl& show = show_.Show();
     if (!show.Kinds().Built()) show.Kinds().Build(false, false);
@@ -827,6 +866,42 @@ void CueEditorDialog::ExitClicked() {
         return;
     }
     accept();
+}
+
+void CueEditorDialog::Moved(bool down) {
+    feed_->Stop();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    if (down)
+        editor_.CueDnClick();
+    else
+        editor_.CueUpClick();
+    QApplication::restoreOverrideCursor();
+    Load();
+    raise();
+    activateWindow();
+}
+
+void CueEditorDialog::CueUpClicked() {
+    Moved(false);
+}
+
+void CueEditorDialog::CueDnClicked() {
+    Moved(true);
+}
+
+void CueEditorDialog::CloneClicked() {
+    Store();
+    if (editor_.CloneClick()) Load();
+}
+
+void CueEditorDialog::DeleteClicked() {
+    feed_->Stop();
+    Store();
+    if (editor_.DeleteClick()) {
+        accept();
+        return;
+    }
+    Load();
 }
 
 void CueEditorDialog::closeEvent(QCloseEvent* event) {

@@ -49,6 +49,11 @@ class CueEditorDialog : public QDialog {
     void ExitClicked();
     void TestClicked();
     void StopClicked();
+    // The position arrows, "Same" and "Delete".
+    void CueUpClicked();
+    void CueDnClicked();
+    void CloneClicked();
+    void DeleteClicked();
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -64,6 +69,7 @@ class CueEditorDialog : public QDialog {
     QLineEdit* Field(const char* name, int maxLength, const QString& allowed, QWidget* parent);
     QCheckBox* Check(const char* name, const QString& caption, QWidget* parent);
     void Changed();
+    void Moved(bool down);
 
     MainShow& show_;
     CueEditor& editor_;
@@ -71,7 +77,8 @@ class CueEditorDialog : public QDialog {
 
     QLineEdit *Edit1_, *Edit2_, *Edit3_, *MixTime_, *fadetime_, *OutTime_, *xfadecue_, *Stimecue_,
         *Stimespot_, *starttime_, *Stoptime_, *Xvpos_, *Yvpos_, *Xvsize_, *Yvsize_;
-    QLabel *Edit2Label_, *Cuenum_, *temponow_, *tspeed_, *runtime_;
+    QLineEdit* Cuenum_;
+    QLabel *Edit2Label_, *temponow_, *tspeed_, *runtime_;
     QList<QLabel*> levelLabels_, eqLabels_;
     QLabel *reverbMix_, *reverbTime_;
     QComboBox *TypeComboBox_, *autoadv_, *cuekey_, *cueaction_, *cardpick_;
@@ -81,7 +88,8 @@ class CueEditorDialog : public QDialog {
     QRadioButton *EndBlk_, *Endpict_;
     QGroupBox *eqGroup_, *reverbGroup_, *tempoGroup_, *positionGroup_, *portsGroup_;
     QPushButton* recent_;
-    QPushButton *textColour_, *backColour_, *btnSave_, *btnSaveAdd_, *btnExit_, *btnTest_, *btnStop_;
+    QPushButton *textColour_, *backColour_, *btnSave_, *btnSaveAdd_, *btnExit_, *btnTest_, *btnStop_,
+        *btnClone_, *btnDelete_, *CueUp_, *CueDn_;
     TRLed *Led1_, *Led2_;
     std::unique_ptr<LevelMeterFeed> feed_;
     std::unique_ptr<EditorMeters> meters_;

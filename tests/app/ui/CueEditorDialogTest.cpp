@@ -1,5 +1,5 @@
-// The cue editor's window offscreen over a real show: which controls each kind shows, and a sound
-// cue made through the dialog, saved, listed and played.
+// The cue editor's window offscreen over a real show: which controls each kind shows, a sound cue
+// made through the dialog, saved, listed and played, and a cue moved with the arrows.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -15,6 +15,7 @@
 #include "CueBytes.h"
 #include "UiTestSupport.h"
 #include "WindowProgram.h"
+#include "app/core/ListCommands.h"
 #include "app/core/MainShow.h"
 #include "app/ui/CueEditorDialog.h"
 #include "app/ui/MainWindow.h"
@@ -183,6 +184,73 @@ TEST_F(CueEditorDialogTest, ExitAsksAboutAChangeAndSavesItOnYes) {
         if (b->text() == "Edit") b->click();
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_TRUE(m.Cues().CueName(1).endsWith("Renamed")) << m.Cues().CueName(1).toStdString();
+    p.window.close();
+}
+
+TEST_F(CueEditorDialogTest, TheArrowsMoveTheCueInTheListAndTheEditUndoesEachPress) {
+    show = dir.write("show.cue", test::CueFileBytes(test::PlainCues(3)));
+    Program p(*this);
+    auto* dialog = p.window.findChild<CueEditorDialog*>();
+    MainShow& m = p.mainShow;
+    m.SelectRow(1);
+    QStringList seen;
+    bool saveOff = false;
+    test::WhenShown(dialog, [&] {
+        auto* cuenum = Child<QLineEdit>(dialog, "Cuenum");
+        EXPECT_EQ(Child<QPushButton>(dialog, "CueUp")->toolTip(), "Move Up");
+        Child<QPushButton>(dialog, "CueUp")->click();
+        seen << cuenum->text() << m.Cues().CueName(0);
+        saveOff = !Child<QPushButton>(dialog, "btnsave")->isEnabled();
+        // A typed position: either arrow takes the cue there.
+        cuenum->setText("3");
+        emit cuenum->textEdited("3");
+        seen << cuenum->toolTip();
+        Child<QPushButton>(dialog, "CueUp")->click();
+        seen << cuenum->text() << m.Cues().CueName(2);
+        Child<QPushButton>(dialog, "btnExit")->click();
+    });
+    for (QPushButton* b : p.window.findChildren<QPushButton*>())
+        if (b->text() == "Edit") b->click();
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(seen, (QStringList{"1", "Cue 2", "Cue will move to this position when an arrow is clicked.",
+                                 "3", "Cue 2"}));
+    EXPECT_TRUE(saveOff) << "after a move the dialog is left with Exit";
+    EXPECT_EQ(m.Cues().CueName(1), "Cue 3");
+    m.List().Undo();
+    EXPECT_EQ(m.Cues().CueName(0), "Cue 2") << "the typed move is one step";
+    m.List().Undo();
+    EXPECT_EQ((QStringList{m.Cues().CueName(0), m.Cues().CueName(1), m.Cues().CueName(2)}),
+              (QStringList{"Cue 1", "Cue 2", "Cue 3"}));
+    p.window.close();
+}
+
+TEST_F(CueEditorDialogTest, DeleteInTheEditorDeletesItsCueOnYesAndLeaves) {
+    show = dir.write("show.cue", test::CueFileBytes(test::PlainCues(3)));
+    Program p(*this);
+    auto* dialog = p.window.findChild<CueEditorDialog*>();
+    MainShow& m = p.mainShow;
+    m.SelectRow(1);
+    QString asked;
+    test::WhenShown(dialog, [&] {
+        auto* answer = new QTimer(dialog);
+        answer->setInterval(20);
+        QObject::connect(answer, &QTimer::timeout, [answer, &asked] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                    answer->stop();
+                    asked = box->text();
+                    box->button(QMessageBox::Yes)->click();
+                }
+        });
+        answer->start();
+        Child<QPushButton>(dialog, "btndelete")->click();
+    });
+    for (QPushButton* b : p.window.findChildren<QPushButton*>())
+        if (b->text() == "Edit") b->click();
+    EXPECT_EQ(asked, "Delete Cue #2?");
+    EXPECT_FALSE(dialog->isVisible()) << "a deleted cue's editor closes";
+    ASSERT_EQ(m.Show().RowCount(), 2);
+    EXPECT_EQ(m.Cues().CueName(1), "Cue 3");
     p.window.close();
 }
 
