@@ -106,7 +106,7 @@ audio::HSTREAM CueChannels::CreateSource(const QString& name, const QString& pat
         CdActive = true;
         return s;
     }
-    return CreateFileStream(path, kFileStreamFlags, kMidiStreamFlags);
+    return CreateFileStream(path, kFileStreamFlags, kMidiStreamFlags, ext);
 }
 
 void CueChannels::LoadBass(const QString& Filename, int Cue) {

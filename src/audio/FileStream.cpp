@@ -4,10 +4,14 @@
 
 namespace nv {
 
-audio::HSTREAM CreateFileStream(const QString& path, audio::DWORD flags, audio::DWORD midiFlags) {
+audio::HSTREAM CreateFileStream(const QString& path, audio::DWORD flags, audio::DWORD midiFlags,
+                                const QString& extension) {
     const QByteArray file = path.toUtf8();
     const void* f = file.constData();
-    const QString ext = QLatin1Char('.') + QFileInfo(path).suffix().toLower();
+    const QString suffix = QFileInfo(path).suffix();
+    const QString ext = !extension.isEmpty() ? extension
+                        : suffix.isEmpty()   ? QString()
+                                             : QLatin1Char('.') + suffix;
     if (ext == QLatin1String(".wma")) return audio::WMA_StreamCreateFile(false, f, 0, 0, flags);
     if (ext == QLatin1String(".m4a")) {
         audio::HSTREAM s = audio::MP4_StreamCreateFile(false, f, 0, 0, flags);

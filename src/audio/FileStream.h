@@ -1,7 +1,9 @@
 #pragma once
 // A decoding stream of a sound file, by the decoder its extension calls for: ".wma", ".m4a" (MP4,
 // then AAC, then ALAC), ".mid", ".flac", ".ac3", and the general file decoder for the rest. MIDI
-// files take `midiFlags`, every other file `flags`.
+// files take `midiFlags`, every other file `flags`. The extension is compared as written, as shows
+// have always chosen their decoders ("a.WMA" goes to the general decoder); `extension` (with its
+// dot) stands in for the path's own when the cue names the file differently.
 //
 // Threads: any thread that may call the engine.
 #include <QString>
@@ -10,6 +12,7 @@
 
 namespace nv {
 
-audio::HSTREAM CreateFileStream(const QString& path, audio::DWORD flags, audio::DWORD midiFlags);
+audio::HSTREAM CreateFileStream(const QString& path, audio::DWORD flags, audio::DWORD midiFlags,
+                                const QString& extension = QString());
 
 }  // namespace nv
