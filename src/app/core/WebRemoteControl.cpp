@@ -68,6 +68,10 @@ void WebRemoteControl::Created(MainShow& show) {
             names << grid.Cell(2, row).text;
         return names;
     };
+    server_->selectedRow = [this] {
+        const int row = show_->Cues().CurrentRow;
+        return row >= 0 && row < show_->Cues().Grid().RowCount() ? row : -1;
+    };
     server_->onConnectedChanged = [this](bool) { Indicate(); };
     show.Show().Hooks().remoteNext = [this](int row) {
         if (enabled_) server_->SendNext(row);

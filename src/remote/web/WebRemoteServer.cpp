@@ -220,6 +220,8 @@ bool WebRemoteServer::SendCueList() {
     QWebSocket* target = ReplyTarget();
     if (!target) return false;
     target->sendTextMessage(CueListMessage(cueNames ? cueNames() : QStringList()));
+    const int row = selectedRow ? selectedRow() : -1;
+    if (row >= 0) target->sendTextMessage(NextMessage(row));
     return true;
 }
 

@@ -2,7 +2,8 @@
 // The WebSocket server the web remote's pages connect to. Every accepted text message goes to
 // the command processor unchanged; the processor answers through WebRemoteLink: the cue list and
 // "pong" go back to the page that asked (to the first page when no page is asking), and every
-// page hears "next" + row when a cue is selected, so all phones follow the show.
+// page hears "next" + row when a cue is selected, so all phones follow the show. The cue list is
+// followed by "next" + the selected row, so a page that just connected shows where the show is.
 //
 // A connection is accepted only when it passes the access rules (the page's key, its Origin);
 // refused ones are closed at once and never count as connected. Binary frames, frames or messages
@@ -57,6 +58,8 @@ class WebRemoteServer : public QObject, public WebRemoteLink {
     std::function<void(const QString& text)> onMessage;
     // The cue list's names, row by row (the cue list message).
     std::function<QStringList()> cueNames;
+    // The selected row (0-based, -1 none): a page that asks for the list hears it right after.
+    std::function<int()> selectedRow;
     // A page connected (true) or the last one left (false).
     std::function<void(bool connected)> onConnectedChanged;
 

@@ -19,6 +19,7 @@
   let retryTimer = null;
   let selectedRow = 0;
   let activeRow = -1;
+  let knownSelection = -1;
   const logLines = [];
 
   function log(text) {
@@ -121,7 +122,8 @@
       tr.dataset.row = String(p);
       grid.appendChild(tr);
     }
-    if (selectedRow >= 0 && selectedRow < grid.rows.length) setActive(selectedRow, true);
+    // The program's selection shows once the program has named it ("next" + row).
+    if (knownSelection >= 0 && knownSelection < grid.rows.length) setActive(knownSelection, true);
   }
 
   function parsemsg(text) {
@@ -132,6 +134,7 @@
       const row = parseInt(text.substring(4), 10);
       if (!Number.isNaN(row)) {
         selectedRow = row;
+        knownSelection = row;
         setActive(row, true);
         log('Next ' + row);
       }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 
@@ -102,6 +103,9 @@ TEST(WebRemote, APhoneRunsTheShowThroughThePage) {
     const QJsonArray rows = browser.Call(Req("rows", {{"page", phone}}), 5000).toArray();
     EXPECT_EQ(rows, (QJsonArray{"Intro", "Thunder & rain", "Bows"}));
     EXPECT_TRUE(program.WaitForLog("WSRcvd: load", 5000));
+    // It shows where the show stands: the first cue is selected at the start.
+    browser.Call(Req("waitActive", {{"page", phone}, {"row", 0}, {"timeoutMs", 5000}}), 8000, &error);
+    EXPECT_TRUE(error.isEmpty()) << "the page does not show the selection: " << error.toStdString();
     const QJsonObject portrait = browser.Call(Req("layout", {{"page", phone}}), 5000).toObject();
     EXPECT_TRUE(portrait.value("buttonsVisible").toBool());
     EXPECT_TRUE(portrait.value("listVisible").toBool());
@@ -136,11 +140,13 @@ TEST(WebRemote, APhoneRunsTheShowThroughThePage) {
         << "the OSC cue was not heard";
 
     // The program goes away and comes back: the page finds it again and reloads the list.
+    const int loadsBefore = program.LogCount("WSRcvd: load");
     ASSERT_TRUE(rig.Restart(&why)) << why.toStdString();
     browser.Call(Req("waitLog", {{"page", phone}, {"text", "Retry Connect"}, {"timeoutMs", 10000}}), 12000,
                  &error);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    EXPECT_TRUE(program.WaitForLog("WSRcvd: load", 15000)) << "the page did not come back";
+    EXPECT_TRUE(WaitFor([&] { return program.LogCount("WSRcvd: load") > loadsBefore; }, 15000))
+        << "the page did not come back";
     browser.Call(Req("waitRows", {{"page", phone}, {"count", 3}, {"timeoutMs", 10000}}), 12000, &error);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     browser.Call(Req("tap", {{"page", phone}, {"button", "Next"}}), 5000, &error);

@@ -106,6 +106,7 @@ class WebRemoteServerTest : public ::testing::Test {
             if (text == QLatin1String("burp")) server->SendText(QStringLiteral("pong"));
         };
         server->cueNames = [] { return QStringList{"Intro", "Thunder & rain", "Bows"}; };
+        server->selectedRow = [this] { return selected; };
         server->onConnectedChanged = [this](bool c) { changes.push_back(c); };
         ASSERT_TRUE(server->Start());
         port = server->ServerPort();
@@ -114,6 +115,7 @@ class WebRemoteServerTest : public ::testing::Test {
     test::TestApplication app;
     std::unique_ptr<WebRemoteServer> server;
     quint16 port = 0;
+    int selected = -1;
     QStringList messages;
     std::vector<bool> changes;
 };
@@ -126,17 +128,21 @@ TEST_F(WebRemoteServerTest, RepliesGoToTheAskingPageAndEveryPageFollowsTheSelect
     ASSERT_TRUE(PumpUntil([&] { return server->ClientCount() == 2; }));
     EXPECT_TRUE(server->Connected());
 
+    // The list, then where the show stands.
+    selected = 1;
     b.socket.sendTextMessage(QStringLiteral("load"));
-    ASSERT_TRUE(PumpUntil([&] { return !b.received.isEmpty(); }));
-    EXPECT_EQ(b.received, QStringList{"3|Intro|Thunder+%26+rain|Bows"});
+    ASSERT_TRUE(PumpUntil([&] { return b.received.size() == 2; }));
+    EXPECT_EQ(b.received, (QStringList{"3|Intro|Thunder+%26+rain|Bows", "next1"}));
+    selected = -1;
     a.socket.sendTextMessage(QStringLiteral("burp"));
     ASSERT_TRUE(PumpUntil([&] { return !a.received.isEmpty(); }));
     EXPECT_EQ(a.received, QStringList{"pong"});
 
     server->SendNext(4);
-    ASSERT_TRUE(PumpUntil([&] { return a.received.size() == 2 && b.received.size() == 2; }));
+    ASSERT_TRUE(PumpUntil([&] { return a.received.size() == 2 && b.received.size() == 3; }));
     EXPECT_EQ(a.received.last(), "next4");
     EXPECT_EQ(b.received.last(), "next4");
+    EXPECT_TRUE(a.received.filter("3|").isEmpty()) << "the list went to a page that did not ask";
     // With no page asking, a reply goes to the first page.
     EXPECT_TRUE(server->SendText(QStringLiteral("pong")));
     ASSERT_TRUE(PumpUntil([&] { return a.received.size() == 3; }));
