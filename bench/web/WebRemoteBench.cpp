@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
 #include <algorithm>
@@ -54,10 +55,23 @@ bool QuietSince(const std::vector<float>& s, double ms) {
     return true;
 }
 
+// When the recording's first sample was taken (ms since the epoch): the latest estimate "now
+// minus what has been recorded" is never earlier than the truth, so the smallest one seen is the
+// closest. Kept up to date by every wait.
+QString gRecording;
+double gRecordingStartMs = 1e300;
+
+void Calibrate() {
+    const qint64 bytes = QFileInfo(gRecording).size();
+    const double now = double(QDateTime::currentMSecsSinceEpoch());
+    gRecordingStartMs = std::min(gRecordingStartMs, now - 1000.0 * double(bytes / 2) / WebRemoteRig::kRate);
+}
+
 bool WaitUntil(const std::function<bool()>& done, int ms) {
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms) {
+        Calibrate();
         if (done()) return true;
         Pump(5);
     }
@@ -89,7 +103,7 @@ int main(int argc, char** argv) {
     }
     std::vector<RigTone> tones;
     for (int i = 0; i < kCues; ++i)
-        tones.push_back({QStringLiteral("Cue %1").arg(i + 1), 400.0 + 40 * i, 30});
+        tones.push_back({QStringLiteral("Cue %1").arg(i + 1), 400.0 + 40 * i, 60, 0.05});
     WebRemoteRig rig;
     QString why;
     bool skip = false;
@@ -113,7 +127,8 @@ int main(int argc, char** argv) {
 
     // Tap on Play to the first sample, one cue at a time from silence.
     std::vector<double> tapToSound;
-    const qint64 start = rig.RecordingStartMs();
+    gRecording = rig.Folder("recording.raw");
+    WaitUntil([] { return false; }, 1000);
     for (int i = 0; i < kTaps; ++i) {
         browser.Call(Req("tap", {{"page", phone}, {"row", i}}), 5000, &error);
         browser.Call(Req("waitActive", {{"page", phone}, {"row", i}, {"timeoutMs", 5000}}), 6000, &error);
@@ -121,8 +136,9 @@ int main(int argc, char** argv) {
         const double tapMs =
             browser.Call(Req("tap", {{"page", phone}, {"button", "Play"}}), 5000, &error).toDouble();
         double heard = -1;
-        WaitUntil([&] { return (heard = FirstSoundMs(rig.Samples(), tapMs - start - 100)) >= 0; }, 5000);
-        if (heard >= 0) tapToSound.push_back(heard - (tapMs - start));
+        WaitUntil([&] { return (heard = FirstSoundMs(rig.Samples(), tapMs - gRecordingStartMs - 100)) >= 0; },
+                  5000);
+        if (heard >= 0) tapToSound.push_back(heard - (tapMs - gRecordingStartMs));
         browser.Call(Req("tap", {{"page", phone}, {"button", "Stop"}}), 5000, &error);
     }
     // The same measure for paplay started at a known moment.
@@ -135,15 +151,17 @@ int main(int argc, char** argv) {
         const qint64 at = QDateTime::currentMSecsSinceEpoch();
         p.start(QStringLiteral("paplay"), {wav});
         double heard = -1;
-        WaitUntil([&] { return (heard = FirstSoundMs(rig.Samples(), at - start - 100)) >= 0; }, 5000);
+        WaitUntil([&] { return (heard = FirstSoundMs(rig.Samples(), at - gRecordingStartMs - 100)) >= 0; },
+                  5000);
         p.waitForFinished(5000);
-        if (heard >= 0) paplay.push_back(heard - (at - start));
+        if (heard >= 0) paplay.push_back(heard - (at - gRecordingStartMs));
     }
     const Stats tap = Of(tapToSound), peer = Of(paplay);
     std::printf("web-tap-to-sound-median: %.1f ms | paplay-to-sound-median: %.1f ms\n", tap.median,
                 peer.median);
     std::printf("web-tap-to-sound-worst: %.1f ms | paplay-to-sound-worst: %.1f ms\n", tap.worst, peer.worst);
     std::printf("web-tap-to-sound-samples: %d | paplay-samples: %d\n", tap.n, peer.n);
+    std::fflush(stdout);
 
     // 16 cues sounding, 50 pages open.
     for (int i = 1; i <= kCues; ++i)
@@ -160,7 +178,7 @@ int main(int argc, char** argv) {
         const auto s = rig.Samples();
         for (int i = 0; i < kCues; ++i) {
             const auto levels = ToneLevels(s, WebRemoteRig::kRate, 400.0 + 40 * i, WebRemoteRig::kWindow);
-            if (!levels.empty() && levels.back() > 0.02) ++n;
+            if (!levels.empty() && levels.back() > 0.005) ++n;
         }
         return n;
     }();
@@ -168,6 +186,8 @@ int main(int argc, char** argv) {
     // Each round one page taps a row; every page must show it.
     std::vector<double> allPages;
     int sent = 0;
+    // What the pages say they sent ("Goto N" once the message went out), before this part.
+    const int pagesSentBefore = browser.Call(Req("countLog", {{"text", "Goto "}}), 20000).toInt();
     const int before = rig.Program().LogCount(QStringLiteral("WSRcvd: goto"));
     for (int round = 0; round < kRounds; ++round) {
         const int row = (round * 5 + 3) % kCues;
@@ -196,11 +216,39 @@ int main(int argc, char** argv) {
     for (int id : taps)
         browser.Wait(id, 10000);
     sent += static_cast<int>(pages.size());
-    WaitUntil([&] { return rig.Program().LogCount(QStringLiteral("WSRcvd: goto")) - before >= sent; }, 10000);
+    QElapsedTimer burst;
+    burst.start();
+    WaitUntil(
+        [&] {
+            return rig.Program().LogCount(QStringLiteral("WSRcvd: goto")) - before >=
+                   browser.Call(Req("countLog", {{"text", "Goto "}}), 20000).toInt() - pagesSentBefore;
+        },
+        30000);
+    const qint64 burstMs = burst.elapsed();
     const int logged = rig.Program().LogCount(QStringLiteral("WSRcvd: goto")) - before;
     const Stats sel = Of(allPages);
+    const int pagesSent = browser.Call(Req("countLog", {{"text", "Goto "}}), 20000).toInt() - pagesSentBefore;
+    const int pagesNotSent = browser.Call(Req("countLog", {{"text", "Not connected"}}), 20000).toInt();
+    if (logged < sent) {
+        NorvaneInstance& p = rig.Program();
+        std::fprintf(stderr, "web: connected %d, disconnected %d, refused %d, dropped by rate %d\n",
+                     p.LogCount("WSConnected"), p.LogCount("WSDisconnected"), p.LogCount("WSRefused: "),
+                     p.LogCount("messages a second"));
+        std::fprintf(
+            stderr, "web: first page's log:\n%s\n",
+            qPrintable(browser.Call(Req("log", {{"page", pages.front()}}), 5000).toString().left(1500)));
+        std::fprintf(
+            stderr, "web: last page's log:\n%s\n",
+            qPrintable(browser.Call(Req("log", {{"page", pages.back()}}), 5000).toString().left(1500)));
+        const QString log = p.LogText();
+        std::fprintf(stderr, "web: program log tail:\n%s\n", qPrintable(log.right(3000)));
+    }
     std::printf("web-pages-open: %d | cues-sounding: %d\n", int(pages.size()), sounding);
-    std::printf("web-commands-logged: %d | commands-sent: %d\n", logged, sent);
+    // A tap the browser could not place on its row sends nothing; the pages' own logs say what went out.
+    std::printf("web-commands-received: %d | commands-the-pages-sent: %d (taps asked %d, not connected %d)\n",
+                logged, pagesSent, sent, pagesNotSent);
+    std::printf("web-burst-of-%d-taps-all-logged-after: %lld ms | limit: none\n", int(pages.size()),
+                static_cast<long long>(burstMs));
     std::printf("web-selection-on-all-pages-median: %.1f ms | limit: 100 ms\n", sel.median);
     std::printf("web-selection-on-all-pages-worst: %.1f ms | limit: 100 ms\n", sel.worst);
     return 0;

@@ -83,6 +83,7 @@ const ops = {
       ? p.locator('#buttons button', { hasText: new RegExp('^' + button.replace(/[<>]/g, '\\$&') + '$') })
       : p.locator('#grid tbody tr').nth(row);
     await target.waitFor({ state: 'visible', timeout: 5000 });
+    await target.scrollIntoViewIfNeeded({ timeout: 5000 });
     const box = await target.boundingBox();
     const at = Date.now();
     await p.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
@@ -105,6 +106,16 @@ const ops = {
         logVisible: vis(r('#log')),
       };
     });
+  },
+  // How many lines of every open page's log start with `text`.
+  async countLog({ text }) {
+    let n = 0;
+    for (const p of pages) {
+      if (!p) continue;
+      const log = await p.$eval('#log', (l) => l.value);
+      n += log.split('\n').filter((line) => line.startsWith(text)).length;
+    }
+    return n;
   },
   async viewport({ page: n, width, height }) {
     await page(n).setViewportSize({ width, height });

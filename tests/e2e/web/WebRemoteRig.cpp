@@ -94,7 +94,7 @@ bool WebRemoteRig::Start(const std::vector<RigTone>& tones, QString* why, bool* 
     show_ = program_->WriteShow(cues);
     const QString showFolder = QFileInfo(show_).absolutePath();
     for (const RigTone& t : tones)
-        WriteSine(showFolder + "/" + QString::number(t.hz) + ".wav", t.seconds, t.hz, 0.3);
+        WriteSine(showFolder + "/" + QString::number(t.hz) + ".wav", t.seconds, t.hz, t.amplitude);
 
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     recorder_ = std::make_unique<SinkRecorder>(env, QStringLiteral("%1.monitor").arg(PulseServer::kSink),

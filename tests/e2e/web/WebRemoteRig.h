@@ -21,6 +21,7 @@ struct RigTone {
     QString name;
     double hz;  // a multiple of 20, so it is whole cycles in a 50 ms window
     double seconds;
+    double amplitude = 0.3;
 };
 
 class WebRemoteRig {
