@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/FileStream.h"
 #include "audio/OutputDevices.h"
 #include "audio/PanVolume.h"
 #include "audio/SpeakerMatrix.h"
@@ -105,18 +106,7 @@ audio::HSTREAM CueChannels::CreateSource(const QString& name, const QString& pat
         CdActive = true;
         return s;
     }
-    if (ext == QLatin1String(".wma")) return audio::WMA_StreamCreateFile(false, f, 0, 0, kFileStreamFlags);
-    if (ext == QLatin1String(".m4a")) {
-        audio::HSTREAM s = audio::MP4_StreamCreateFile(false, f, 0, 0, kFileStreamFlags);
-        if (!s) s = audio::AAC_StreamCreateFile(false, f, 0, 0, kFileStreamFlags);
-        if (!s) s = audio::ALAC_StreamCreateFile(false, f, 0, 0, kFileStreamFlags);
-        return s;
-    }
-    if (ext == QLatin1String(".mid"))
-        return audio::MIDI_StreamCreateFile(false, f, 0, 0, kMidiStreamFlags, 0);
-    if (ext == QLatin1String(".flac")) return audio::FLAC_StreamCreateFile(false, f, 0, 0, kFileStreamFlags);
-    if (ext == QLatin1String(".ac3")) return audio::AC3_StreamCreateFile(false, f, 0, 0, kFileStreamFlags);
-    return audio::StreamCreateFile(false, f, 0, 0, kFileStreamFlags);
+    return CreateFileStream(path, kFileStreamFlags, kMidiStreamFlags);
 }
 
 void CueChannels::LoadBass(const QString& Filename, int Cue) {

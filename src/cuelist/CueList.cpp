@@ -133,6 +133,55 @@ bool CueList::OpenAccepted(const QString& path, CueFile& candidate) {
     return false;
 }
 
+bool CueList::CreateEmpty(const QString& path, QString& error) {
+    if (Reading) {
+        error = QStringLiteral("a show is being read");
+        return false;
+    }
+    ReadingGuard guard(Reading);
+    const QFileInfo info(path);
+    {
+        // NewOnly: a file that appeared since the caller looked is never emptied.
+        QFile create(info.absoluteFilePath());
+        if (!create.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            error = create.errorString();
+            return false;
+        }
+    }
+    CueFile candidate;
+    if (!candidate.Open(info.absoluteFilePath())) {
+        error = candidate.ErrorString();
+        QFile::remove(info.absoluteFilePath());
+        return false;
+    }
+    for (auto* o : observers_)
+        o->CueLoadStarting();
+    file_.TakeOver(candidate);
+    for (auto* o : observers_)
+        o->CueFileOpening();
+    StopMissingCheck = false;
+    CueFileName = info.absoluteFilePath();
+    CueFolder = info.absolutePath() + QLatin1Char('/');
+    QDir::setCurrent(info.absolutePath());
+    {
+        CueGrid::Batch batch(grid_);
+        grid_.Clear();
+        table_.Reset(0);
+        runtime_.Reset(0);
+    }
+    LastRow = 0;
+    HighlightRow = 0;
+    HotKeyRows.fill(-1);
+    NeedsMainVideo = NeedsSecondVideo = HasPowerCues = false;
+    for (auto* o : observers_)
+        o->CueLoadFinished();
+    CueFileReady = true;
+    op_.SetCueListEnabled(true);
+    UpdateCaption();
+    Log(QStringLiteral("New cue file: ") + CueFileName);
+    return true;
+}
+
 void CueList::LoadEmptyFile() {
     grid_.Clear();
     table_.Reset(0);

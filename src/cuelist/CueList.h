@@ -52,6 +52,11 @@ class CueList {
     // current show as it was. Record I/O errors throw CueFileError.
     void ReadCues(const QString& mCueFile);
 
+    // A new, empty show: creates `path` (which must not exist yet) and makes it the current cue
+    // file with no cues, ready for its first cue. False with `error` when it cannot be created;
+    // the current show then stays.
+    bool CreateEmpty(const QString& path, QString& error);
+
     // Clears the time cells of the row and repaints its colour strip from its kind.
     void Setrowcolor(int mrow);
     // Records in the open cue file.

@@ -1,6 +1,7 @@
 #include "OfflineSoak.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -8,6 +9,8 @@
 #include "EngineHandles.h"
 #include "ShowFixture.h"
 #include "SoakShow.h"
+#include "editor/ListEdits.h"
+#include "editor/ShowEdits.h"
 #include "remote/midi/MidiInputHandler.h"
 #include "remote/midi/MidiInputQueue.h"
 
@@ -41,19 +44,20 @@ enum Action {
     Rewind,
     DeliverEvents,
     MidiMessage,
+    ListEdit,
     kActionCount
 };
 
 // How often each action is drawn, relative to the others.
 constexpr int kWeights[kActionCount] = {
-    10, 6, 4, 5, 3, 4, 3, 5, 3, 2, 6, 4, 3, 3, 4, 4, 4, 24, 1, 1, 1, 2, 6,
+    10, 6, 4, 5, 3, 4, 3, 5, 3, 2, 6, 4, 3, 3, 4, 4, 4, 24, 1, 1, 1, 2, 6, 3,
 };
 
 constexpr const char* kNames[kActionCount] = {
     "play",           "go",   "play key",   "stop",   "stop all",    "pause (left)", "pause (right)",
     "resume",         "fade", "fade all",   "goto",   "next",        "back",         "move",
     "hot key",        "key",  "list click", "render", "reload show", "fresh engine", "rewind",
-    "deliver events", "midi",
+    "deliver events", "midi", "list edit",
 };
 
 // Keys the window forwards to the show control: the transport letters, the arrows, Escape, the
@@ -74,6 +78,7 @@ void OfflineSoak::Fail(const std::string& why) {
 }
 
 void OfflineSoak::Fresh() {
+    edits_.reset();
     midi_.reset();
     midiQueue_.reset();
     show_.reset();
@@ -84,6 +89,7 @@ void OfflineSoak::Fresh() {
     handlesAfterStopAll_.clear();
     std::fill(std::begin(timerElapsed_), std::end(timerElapsed_), 0);
     show_->Load(WriteSoakShow(show_->dir));
+    edits_ = std::make_unique<ShowEdits>(show_->cues.File());
     midiQueue_ = std::make_unique<MidiInputQueue>();
     midi_ = std::make_unique<MidiInputHandler>(*show_->show, *midiQueue_, [this] { midiLater_ = true; });
     midiLater_ = false;
@@ -121,6 +127,68 @@ void OfflineSoak::MidiIn() {
     midiQueue_->Push(m);
     midiLater_ = false;
     midi_->Notification();
+}
+
+void OfflineSoak::EditList() {
+    ShowControl& show = *show_->show;
+    const int rows = show.RowCount();
+    const int row = RandomRow();
+    auto n = [this](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); };
+    int what = n(0, 5);
+    // The show keeps enough lines for the other actions, and does not grow without end.
+    if (rows < 10 && (what == 0 || what == 5)) what = 1;
+    if (rows > 40 && what == 1) what = 0;
+    bool written = true;
+    switch (what) {
+        case 0:
+            std::snprintf(current_, sizeof current_, "list edit: delete line %d", row + 1);
+            show.Transports().btnStopAllClick();
+            written = edits_->Apply("delete", [&](auto r) { return DeleteCue(std::move(r), row + 1); });
+            break;
+        case 1: {
+            const int from = RandomRow();
+            std::snprintf(current_, sizeof current_, "list edit: paste line %d after %d", from + 1, row + 1);
+            written = edits_->Apply("paste", [&](auto r) {
+                const CueRecord copy = r[static_cast<std::size_t>(from)];
+                return PasteAfter(std::move(r), row, {copy});
+            });
+            break;
+        }
+        case 2: {
+            const int step = std::array{1, 2, 5, 10}[static_cast<std::size_t>(n(0, 3))];
+            std::snprintf(current_, sizeof current_, "list edit: renumber by %d", step);
+            written = edits_->Apply("renumber", [&](auto r) { return Renumber(std::move(r), step); });
+            break;
+        }
+        case 3:
+            std::snprintf(current_, sizeof current_, "list edit: undo");
+            if (edits_->CanUndo()) written = edits_->Undo();
+            break;
+        case 4:
+            std::snprintf(current_, sizeof current_, "list edit: redo");
+            if (edits_->CanRedo()) written = edits_->Redo();
+            break;
+        default: {
+            const int last = std::min(row + n(1, 3), rows - 1);
+            std::snprintf(current_, sizeof current_, "list edit: delete lines %d to %d", row + 1, last + 1);
+            show.Transports().btnStopAllClick();
+            written = edits_->Apply("group", [&](auto r) { return DeleteGroup(std::move(r), row, last); });
+            break;
+        }
+    }
+    if (!written) {
+        Fail("the edit was not written");
+        return;
+    }
+    // Read again as the list commands do, whatever is playing; then the table must be the file.
+    show_->cues.ReadCues(show_->cues.CueFileName);
+    handlesAfterStopAll_.clear();
+    if (show.RowCount() != show_->cues.File().Count()) {
+        Fail("the list shows " + std::to_string(show.RowCount()) + " rows, the file holds " +
+             std::to_string(show_->cues.File().Count()));
+        return;
+    }
+    if (show.RowCount() > 0) show.SelectAndPrepare(std::min(row, show.RowCount() - 1));
 }
 
 bool OfflineSoak::Run() {
@@ -270,6 +338,7 @@ void OfflineSoak::Act(int kind) {
         case ReloadShow:
             // Loaded as the program loads it: the show control releases the old show's chains.
             show_->Load(WriteSoakShow(show_->dir));
+            edits_ = std::make_unique<ShowEdits>(show_->cues.File());
             handlesAfterStopAll_.clear();
             break;
         case FreshEngine:
@@ -287,6 +356,9 @@ void OfflineSoak::Act(int kind) {
             break;
         case MidiMessage:
             MidiIn();
+            break;
+        case ListEdit:
+            EditList();
             break;
         default:
             break;

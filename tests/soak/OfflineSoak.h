@@ -1,8 +1,8 @@
 #pragma once
 // A seeded random walk through the show on the offline engine: operator actions (Go, stop, Stop
 // All, pause and resume with either button, fades, goto/next/back, moves, hot keys, keys, list
-// clicks, reloading the show, a fresh engine) interleaved with random spans of rendered time in
-// which the engine's events are delivered and the show's timers tick on the rendered clock.
+// clicks, list edits with undo and redo, reloading the show, a fresh engine) interleaved with random spans of
+// rendered time in which the engine's events are delivered and the show's timers tick on the rendered clock.
 //
 // After every Stop All it checks that nothing sounds and no channel plays once the events are
 // delivered, and that the engine holds as many handles as the first time the same row was
@@ -25,6 +25,7 @@ class ShowFixture;
 }  // namespace nv::test
 
 namespace nv {
+class ShowEdits;
 class MidiInputQueue;
 class MidiInputHandler;
 }  // namespace nv
@@ -68,12 +69,16 @@ class OfflineSoak {
     void Fail(const std::string& why);
     // A random message as a MIDI port would deliver it, handled as the program handles it.
     void MidiIn();
+    // A list edit (delete, paste, renumber, undo, redo, a group delete) written through the edit
+    // history and read again while the show plays, as the list commands do.
+    void EditList();
 
     SoakOptions options_;
     std::mt19937_64 rng_;
     std::unique_ptr<ShowFixture> show_;
     std::unique_ptr<MidiInputQueue> midiQueue_;
     std::unique_ptr<MidiInputHandler> midi_;
+    std::unique_ptr<ShowEdits> edits_;
     bool midiLater_ = false;                          // the handler asked for another notification
     std::map<int, std::size_t> handlesAfterStopAll_;  // selected row -> handle count
     std::size_t handlesAtStart_ = 0;

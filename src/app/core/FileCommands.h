@@ -6,6 +6,7 @@
 //
 // Threads: main thread only. The questions, file choosers and list reads run nested event loops.
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "cuelist/RecentFiles.h"
@@ -39,8 +40,20 @@ class FileCommands {
 
     // The recent list changed: the menu builds its entries again.
     std::function<void()> onRecentChanged;
+    // A new, empty show is current: the desktop program opens the editor for its first cue.
+    std::function<void()> onNewShow;
 
   private:
+    QString StartFolder() const;
+    // "Shows" in the program folder, or the program folder itself when there is none.
+    QString ShowsFolder() const;
+    // The current show's name is what the next start opens.
+    void RememberCurrent();
+    // Writes the backup copy of the open show at `target`; with `withMedia` its media are copied
+    // beside it and the copy names them by file name alone. Media that could not be copied are
+    // listed in `notCopied` and keep their old names.
+    bool WriteBackup(const QString& target, bool withMedia, QStringList& notCopied, QString& error);
+
     MainShow& show_;
     RecentFiles recent_;
 };

@@ -36,14 +36,16 @@ class ListCommands : private CueLoadObserver {
     void Record(const QString& what, const std::vector<CueRecord>& before,
                 const std::vector<CueRecord>& after);
 
+    // Applies a change of the records as one undoable step, reads the list again and selects
+    // `row`; a failed write is reported and leaves the file as it was.
+    bool Change(const QString& what,
+                const std::function<std::vector<CueRecord>(std::vector<CueRecord>)>& change, int row);
+
     ShowEdits& Edits() { return edits_; }
     bool ClipboardEmpty() const { return clipboard_.empty(); }
 
   private:
     void CueLoadFinished() override;
-    // Applies the change, reads the list again and selects `row`; reports a failed write.
-    bool Change(const QString& what,
-                const std::function<std::vector<CueRecord>(std::vector<CueRecord>)>& change, int row);
     void Reread(int row);
 
     MainShow& show_;

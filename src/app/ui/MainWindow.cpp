@@ -7,6 +7,9 @@
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QDesktopServices>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +18,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QPushButton>
@@ -29,12 +33,14 @@
 #include <cmath>
 #include <functional>
 
+#include "app/core/FileCommands.h"
 #include "app/core/ListCommands.h"
 #include "app/core/MainShow.h"
 #include "app/core/VideoControl.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/CueEditorDialog.h"
 #include "app/ui/CueListView.h"
+#include "app/ui/FileMenu.h"
 #include "app/ui/ShowMenus.h"
 #include "app/ui/StyleManager.h"
 #include "app/ui/WebRemoteIndicator.h"
@@ -48,6 +54,7 @@
 #include "remote/link/PlayButtonSync.h"
 #include "show/CueDispatch.h"
 #include "show/Fades.h"
+#include "show/FileKinds.h"
 #include "show/GoOperation.h"
 #include "show/KeyControl.h"
 #include "show/Transport.h"
@@ -130,6 +137,7 @@ TNVForm1::TNVForm1(MainShow& show, WidgetOperator& op, StyleManager& styles, Sys
     setWindowTitle(QStringLiteral("Norvane Veltra"));
     op_.SetWindow(this);
     BuildControls();
+    setAcceptDrops(true);
     BuildMenus();
     if (systemVolume_) {
         // The master fader is the machine's output level: the program takes it over at start
@@ -368,7 +376,7 @@ void TNVForm1::btnAddClick() {
     OpenNewCue(EditorMode::Add);
 }
 
-void TNVForm1::OpenNewCue(EditorMode mode) {
+void TNVForm1::OpenNewCue(EditorMode mode, const QString& dropped) {
     CueList& cues = show_.Cues();
     if (!cues.File().IsOpen()) {
         op_.ShowError(QStringLiteral("No cue file"),
@@ -382,6 +390,12 @@ void TNVForm1::OpenNewCue(EditorMode mode) {
     if (mode == EditorMode::Add && o.autoIncrement)
         d.call = NewCueCall(show.RowCount() > 0 ? cues.CueName(show.LastRow()) : QString(), show.RowCount(),
                             o.autoIncVal);
+    if (!dropped.isEmpty()) {
+        d.description = QFileInfo(dropped).fileName();
+        d.file = dropped;
+        // A film or a picture dropped in becomes a video cue; anything else takes the default kind.
+        if (IsVideo(dropped) || IsPicture(dropped)) d.cueType = QString(Kind::Video);
+    }
     show_.Editor().OpenForNew(mode, d);
     // Save/Add asks for the next new cue while the dialog is open: it stays open for it.
     if (editor_->isVisible()) {
@@ -389,6 +403,41 @@ void TNVForm1::OpenNewCue(EditorMode mode) {
         return;
     }
     editor_->Run();
+}
+
+void TNVForm1::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TNVForm1::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    if (paths.isEmpty()) return;
+    event->acceptProposedAction();
+    // The drop's own event must end before the editor runs its loop; the files are taken up
+    // from the event loop in the order they were dropped.
+    QTimer::singleShot(0, this, [this, paths] { DropFiles(paths); });
+}
+
+void TNVForm1::DropFiles(const QStringList& paths) {
+    CueList& cues = show_.Cues();
+    if (editor_->isVisible()) {
+        Log(QStringLiteral("Files dropped while the cue editor is open are not taken; close it first"));
+        return;
+    }
+    for (const QString& path : paths) {
+        if (path.size() > 120) {
+            op_.ShowError(
+                QStringLiteral("Unable to Save"),
+                QStringLiteral("Cue file path and name is too long (>120 letters). Please shorten it."));
+            return;
+        }
+        const int before = cues.File().IsOpen() ? cues.File().Count() : -1;
+        OpenNewCue(EditorMode::Add, path);
+        // A cue that was not saved ends the drop: the operator said no to this file.
+        if (before < 0 || !cues.File().IsOpen() || cues.File().Count() <= before) return;
+    }
 }
 
 void TNVForm1::ListRightClick(int row, bool shift) {
@@ -417,6 +466,9 @@ void TNVForm1::BindFader(QSlider* slider, Fader& fader) {
 
 void TNVForm1::BuildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
+    new FileMenu(show_.Files(), file, this);
+    show_.Files().onNewShow = [this] { OpenNewCue(EditorMode::Add); };
+    file->addSeparator();
     autoOpen_ = file->addAction(tr("Auto Open Cue File"));
     autoOpen_->setCheckable(true);
     connect(autoOpen_, &QAction::triggered, this, [this] { show_.menFileClick(); });
@@ -444,6 +496,13 @@ void TNVForm1::BuildMenus() {
     for (int step : {1, 2, 5, 10})
         connect(renumber->addAction(tr("By %1").arg(step)), &QAction::triggered, this,
                 [this, step] { show_.List().Renumber(step); });
+    autoInc_ = edit->addAction(tr("Auto increment Cue Call"));
+    autoInc_->setObjectName(QStringLiteral("menAutoInc"));
+    autoInc_->setCheckable(true);
+    connect(autoInc_, &QAction::triggered, this, [this](bool on) {
+        show_.Options().autoIncrement = on;
+        show_.SettingsFile().WriteBool(SettingKey::AutoIncrement, on);
+    });
 
     QMenu* options = menuBar()->addMenu(tr("&Options"));
     connect(options->addAction(tr("Reset Main Video")), &QAction::triggered, this,
@@ -516,6 +575,7 @@ void TNVForm1::ApplySettings() {
     const MainSettings& o = show_.Options();
     if (o.bounds.isValid()) setGeometry(o.bounds);
     autoOpen_->setChecked(o.autoOpen);
+    autoInc_->setChecked(o.autoIncrement);
     keepAlive_->setChecked(o.keepAlive);
     restore_->setChecked(o.restore);
     linked_->setChecked(o.linked);

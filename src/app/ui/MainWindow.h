@@ -60,6 +60,8 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void CueLoadFinished() override;
@@ -91,7 +93,10 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     void btnAddClick();
     void btnInsertClick();
     // Add and Insert: the editor preset for a new cue from the settings' defaults.
-    void OpenNewCue(EditorMode mode);
+    // `dropped`: a file dropped onto the window, preset as the cue's file and description.
+    void OpenNewCue(EditorMode mode, const QString& dropped = QString());
+    // Files dropped onto the window: one new cue each, in order, until one is not saved.
+    void DropFiles(const QStringList& paths);
     void ListRightClick(int row, bool shift);
     void RememberBounds();
 
@@ -128,6 +133,7 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     QTimer* clockTimer_ = nullptr;
 
     QAction* autoOpen_ = nullptr;
+    QAction* autoInc_ = nullptr;
     QAction* keepAlive_ = nullptr;
     QAction* restore_ = nullptr;
     QActionGroup* schemeGroup_ = nullptr;

@@ -9,6 +9,7 @@
 
 #include "CueBytes.h"
 #include "FreePort.h"
+#include "ProgramFixture.h"
 #include "ScriptedOperator.h"
 #include "TempDir.h"
 #include "TestEventLoop.h"
@@ -31,50 +32,7 @@ QByteArray OneCueShow(const QString& name) {
     return nv::test::CueFileBytes({r});
 }
 
-class MainShowTest : public ::testing::Test {
-  protected:
-    MainShowTest() {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char arg0[] = "test";
-            static char* argv[] = {arg0, nullptr};
-            app_ = std::make_unique<QCoreApplication>(argc, argv);
-        }
-        audio::EngineOptions engine;
-        engine.offline = true;
-        audio::ResetEngine(engine);
-        QDir(dir.path()).mkpath("program");
-        program = dir.file("program/norvane");
-        dir.write("program/norvane", "");
-    }
-    ~MainShowTest() override {
-        audio::ShutdownEngine();
-        QDir::setCurrent(startDir_);
-    }
-
-    std::unique_ptr<nv::MainShow> Start(const QStringList& args = {}) {
-        auto show = std::make_unique<nv::MainShow>(op, nv::ProgramPaths::ForProgram(program));
-        nv::test::UseFreeOscPort(Ini());
-        show->FormCreate(args);
-        show->DeferredStartup();
-        show->FormActivate();
-        return show;
-    }
-    void Stop(nv::MainShow& show, bool normal = true) {
-        show.FormCloseQuery();
-        show.FormClose(normal);
-    }
-    QString Ini() const { return dir.file("program/norvane.ini"); }
-    void WriteIni(const QByteArray& text) { dir.write("program/norvane.ini", text); }
-
-    TempDir dir;
-    QString program;
-    nv::test::ScriptedOperator op;
-
-  private:
-    std::unique_ptr<QCoreApplication> app_;
-    QString startDir_ = QDir::currentPath();
-};
+using MainShowTest = nv::test::ProgramFixture;
 
 TEST_F(MainShowTest, RelativeArgumentOpensFromTheProgramFolder) {
     QDir(dir.path()).mkpath("program/show");
