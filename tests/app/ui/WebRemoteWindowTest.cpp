@@ -4,13 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QToolButton>
 #include <QWebSocket>
 
+#include "CueBytes.h"
 #include "FreePort.h"
+#include "TempDir.h"
 #include "TestEventLoop.h"
-#include "TestShowFiles.h"
+#include "UiTestSupport.h"
 #include "WindowProgram.h"
 #include "app/core/RemoteControl.h"
 #include "app/core/WebRemoteControl.h"
