@@ -185,6 +185,9 @@ int main(int argc, char** argv) {
 
     // Each round one page taps a row; every page must show it.
     std::vector<double> allPages;
+    // The page that showed it first: the program's part and one renderer's; the rest of the spread
+    // is the other renderers getting their turn.
+    std::vector<double> firstPage;
     int sent = 0;
     // What the pages say they sent ("Goto N" once the message went out), before this part.
     const int pagesSentBefore = browser.Call(Req("countLog", {{"text", "Goto "}}), 20000).toInt();
@@ -203,11 +206,14 @@ int main(int argc, char** argv) {
             waits.push_back(
                 browser.Send(Req("waitActive", {{"page", p}, {"row", row}, {"timeoutMs", 5000}})));
         double worst = 0;
+        double first = 1e9;
         for (int id : waits) {
             const double at = browser.Wait(id, 8000, &error).toDouble();
             worst = std::max(worst, error.isEmpty() ? at - tapMs : 5000.0);
+            if (error.isEmpty()) first = std::min(first, at - tapMs);
         }
         allPages.push_back(worst);
+        firstPage.push_back(first);
     }
     // A burst: every page taps a row at the same moment; each must be logged once.
     std::vector<int> taps;
@@ -251,5 +257,7 @@ int main(int argc, char** argv) {
                 static_cast<long long>(burstMs));
     std::printf("web-selection-on-all-pages-median: %.1f ms | limit: 100 ms\n", sel.median);
     std::printf("web-selection-on-all-pages-worst: %.1f ms | limit: 100 ms\n", sel.worst);
+    const Stats one = Of(firstPage);
+    std::printf("web-selection-on-first-page-median: %.1f ms | worst: %.1f ms\n", one.median, one.worst);
     return 0;
 }
