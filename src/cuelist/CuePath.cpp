@@ -88,11 +88,11 @@ QString CuePathResolver::Walk(const QString& path, bool& isFile) {
     return current;
 }
 
-QString CuePathResolver::ByTail(const QString& name, bool& isFile) {
+QString CuePathResolver::ByTail(const QString& name, bool& isFile, bool anyPath) {
     // Only names written on Windows: a drive letter, a network share or "\" separators.
     const bool windows = name.contains(QLatin1Char('\\')) ||
                          (name.size() > 1 && name.at(1) == QLatin1Char(':') && name.at(0).isLetter());
-    if (!windows || folder_.isEmpty()) return {};
+    if ((!windows && !anyPath) || folder_.isEmpty()) return {};
     QString n = name;
     n.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QStringList parts = n.split(QLatin1Char('/'), Qt::SkipEmptyParts);
@@ -123,6 +123,12 @@ bool CuePathResolver::FileExists(const QString& name) {
     bool isFile = false;
     if (!Walk(Joined(name), isFile).isEmpty() && isFile) return true;
     return !ByTail(name, isFile).isEmpty() && isFile;
+}
+
+QString CuePathResolver::FindByTail(const QString& name, bool anyPath) {
+    bool isFile = false;
+    const QString found = ByTail(name, isFile, anyPath);
+    return isFile ? found : QString();
 }
 
 QString ResolveCuePath(const QString& name, const QString& folder) {

@@ -27,6 +27,11 @@ class CuePathResolver {
     // Whether Resolve finds an existing regular file (or a link to one).
     bool FileExists(const QString& name);
 
+    // The file under the folder named by the longest tail of `name`'s path, case-blind; empty
+    // when no tail names a file. Only for names written on Windows, unless `anyPath`: the media
+    // of a show moved between Linux machines are looked for the same way.
+    QString FindByTail(const QString& name, bool anyPath = false);
+
   private:
     struct Entry {
         QString name;
@@ -44,7 +49,7 @@ class CuePathResolver {
     // The entry for `name` in `dir`, exact or case-folded; nullptr when there is none.
     const Entry* Find(const QString& dir, const QString& name);
     QString Walk(const QString& path, bool& isFile);
-    QString ByTail(const QString& name, bool& isFile);
+    QString ByTail(const QString& name, bool& isFile, bool anyPath = false);
 
     QString folder_;
     QHash<QString, Listing> listings_;

@@ -16,13 +16,9 @@ void DmxOutput::Open(bool usb, const QString& artPort) {
     artPort_ = artPort;
     if (artPort.isEmpty()) return;
     if (usb) {
-        usb_ = std::make_unique<UsbDmxPro>(op_);
-        available_ = usb_->Enumerate(config_.usbFolder) && usb_->Open();
-        if (!available_) {
-            usb_.reset();
-            op_.ShowError(QStringLiteral("USB DMX connection problem"),
-                          QStringLiteral("A DMX connection could not be made."));
-        }
+        UseUsb();
+        // The saved text stays what the settings hold.
+        artPort_ = artPort;
         return;
     }
     if (!UseArtNet(artPort))
@@ -36,8 +32,29 @@ bool DmxOutput::UseArtNet(const QString& address) {
     if (!artnet_)
         artnet_ =
             std::make_unique<TMArtnetDecoder>(op_, config_.artNetBindPort, config_.artNetDestinationPort);
-    available_ = true;
+    available_ = !address.isEmpty();
     return true;
+}
+
+bool DmxOutput::UseUsb() {
+    Close();
+    usb_ = std::make_unique<UsbDmxPro>(op_);
+    available_ = usb_->Enumerate(config_.usbFolder) && usb_->Open();
+    if (!available_) {
+        usb_.reset();
+        op_.ShowError(QStringLiteral("USB DMX connection problem"),
+                      QStringLiteral("A DMX connection could not be made."));
+        return false;
+    }
+    artPort_ = usb_->Description();
+    return true;
+}
+
+void DmxOutput::SwitchOff() {
+    // The stage must not keep the last look of an output nobody drives any more.
+    Blackout();
+    Close();
+    artPort_.clear();
 }
 
 bool DmxOutput::DmxCue(const QString& text, const std::function<void(int)>& clock) {

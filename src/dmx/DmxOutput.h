@@ -35,8 +35,19 @@ class DmxOutput {
     // one listed is opened), else Art-Net to the node at `artPort`. A failure tells the operator and
     // leaves DMX unavailable.
     void Open(bool usb, const QString& artPort);
-    // Switches to Art-Net with the node at `address` (no USB interface any more).
+    // Switches to Art-Net with the node at `address` (no USB interface any more). An empty address
+    // makes the Art-Net socket ready (polls can be answered) without a node: DMX is then not
+    // available until one is given.
     bool UseArtNet(const QString& address);
+    // Switches to the USB interface (the Art-Net socket is released): the last interface listed is
+    // opened and its description becomes the port text. A failure tells the operator and leaves
+    // DMX unavailable.
+    bool UseUsb();
+    // DMX switched off by the operator: when an output is available the universe goes out once
+    // all zero, then the output is released and the port text cleared.
+    void SwitchOff();
+    // The port text kept for the settings (the node address, or the USB interface's description).
+    void SetArtPort(const QString& text) { artPort_ = text; }
 
     // The DMX command cue. Channel-0 items go to `clock` (the show clock's display control) and
     // work without an output. A cue that sets DMX channels while no output is available tells the

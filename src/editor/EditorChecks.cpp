@@ -181,9 +181,12 @@ void EditorChecks::TakeOverTarget(int n) {
 }
 
 bool EditorChecks::FolderToPlaylist(const QString& folder) {
-    QFile::remove(folder + QStringLiteral("/playlist.m3u"));
+    const QString playlist = folder + QStringLiteral("/playlist.m3u");
+    QFile::remove(playlist);
     QString error;
-    if (WritePlaylistOfFolder(folder, QStringLiteral("playlist.m3u"), &error)) return true;
+    int lines = 0;
+    if (AppendPlaylistOfFolder(folder, playlist, &lines, &error) && lines > 0) return true;
+    if (lines == 0) error = QStringLiteral("no sound files in the folder");
     Log(QStringLiteral("Playlist of ") + folder + QStringLiteral(" not made: ") + error);
     editor_.Op().ShowError(QStringLiteral("List Creation Error"),
                            QStringLiteral("There was a problem creating the list. Please check the files."));

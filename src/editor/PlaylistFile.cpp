@@ -1,27 +1,56 @@
 #include "editor/PlaylistFile.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
-#include "show/FileKinds.h"
+#include "cuelist/FindFiles.h"
 #include "support/AtomicFileWriter.h"
 #include "support/Win1252.h"
 
 namespace nv {
 
-bool WritePlaylistOfFolder(const QString& folder, const QString& name, QString* error) {
+const QStringList& PlaylistPatterns() {
+    static const QStringList patterns{
+        QStringLiteral("*.mp3"), QStringLiteral("*.ogg"), QStringLiteral("*.wav"), QStringLiteral("*.m4a"),
+        QStringLiteral("*.wma"), QStringLiteral("*.aif"), QStringLiteral("*.aiff")};
+    return patterns;
+}
+
+QStringList PlaylistLinesOfFolder(const QString& folder, const QString& playlistPath) {
     const QDir dir(folder);
+    const QFileInfo playlist(playlistPath);
+    const QString listFolder = playlist.absolutePath();
+    const QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    QStringList lines;
+    for (const QString& pattern : PlaylistPatterns()) {
+        for (const QString& name : names) {
+            // ".mp3" alone is no sound file's name.
+            if (name.indexOf(QLatin1Char('.'), 1) < 1 || !MatchesMask(name, pattern)) continue;
+            if (dir.absoluteFilePath(name) == playlist.absoluteFilePath()) continue;
+            lines << QDir(listFolder).filePath(name);
+        }
+    }
+    return lines;
+}
+
+bool AppendPlaylistOfFolder(const QString& folder, const QString& playlistPath, int* lines, QString* error) {
+    const QStringList found = PlaylistLinesOfFolder(folder, playlistPath);
+    if (lines) *lines = static_cast<int>(found.size());
+    if (found.isEmpty()) return true;
     QByteArray text;
-    int count = 0;
-    for (const QString& file : dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
-        if (file.compare(name, Qt::CaseInsensitive) == 0 || !IsSound(file)) continue;
-        text += ToAnsi(file) + "\r\n";
-        ++count;
+    QFile old(playlistPath);
+    if (old.exists()) {
+        if (!old.open(QIODevice::ReadOnly)) {
+            if (error) *error = old.errorString();
+            return false;
+        }
+        text = old.readAll();
+        if (!text.isEmpty() && !text.endsWith('\n')) text += "\r\n";
     }
-    if (count == 0) {
-        *error = QStringLiteral("no sound files in the folder");
-        return false;
-    }
-    return AtomicFileWriter::WriteFile(dir.filePath(name), text, error);
+    for (const QString& line : found)
+        text += ToAnsi(line) + "\r\n";
+    return AtomicFileWriter::WriteFile(playlistPath, text, error);
 }
 
 }  // namespace nv

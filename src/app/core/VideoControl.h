@@ -32,6 +32,8 @@ class VideoControl : public ShowParticipant, private CueLoadObserver {
 
     // Null until the program is created.
     video::VideoLink* Link() { return link_.get(); }
+    // The video cues' state and players; null until the program is created.
+    video::VideoShow* Videos() { return video_.get(); }
 
     // The operator's "Reset Main Video" / "Reset Second Video": the player is closed, its server
     // opened again and the player started anew.

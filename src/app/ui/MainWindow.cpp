@@ -41,6 +41,8 @@
 #include "app/ui/CueEditorDialog.h"
 #include "app/ui/CueListView.h"
 #include "app/ui/FileMenu.h"
+#include "app/ui/PositionPopup.h"
+#include "app/ui/ShowFileMenu.h"
 #include "app/ui/ShowMenus.h"
 #include "app/ui/StyleManager.h"
 #include "app/ui/WebRemoteIndicator.h"
@@ -239,10 +241,18 @@ void TNVForm1::BuildControls() {
     timeLeft_ = new QLabel(QStringLiteral("00:00"), central);
     cueTime_->setObjectName(QStringLiteral("CueTime"));
     timeLeft_->setObjectName(QStringLiteral("TimeLeft"));
+    auto* slider = new QToolButton(central);
+    slider->setObjectName(QStringLiteral("slider"));
+    slider->setText(QStringLiteral("Time"));
+    slider->setToolTip(QStringLiteral("Rest here to move the playing cue"));
     times->addWidget(cueTime_);
+    times->addStretch();
+    times->addWidget(slider);
     times->addStretch();
     times->addWidget(timeLeft_);
     side->addLayout(times);
+
+    position_ = new PositionPopup(show_, slider, timeLeft_, cuelist_, this);
 
     btnPlay_ = new QPushButton(QStringLiteral("&Play"), central);
     btnPlay_->setObjectName(QStringLiteral("btnPlay"));
@@ -468,6 +478,8 @@ void TNVForm1::BuildMenus() {
     QMenu* file = menuBar()->addMenu(tr("&File"));
     new FileMenu(show_.Files(), file, this);
     show_.Files().onNewShow = [this] { OpenNewCue(EditorMode::Add); };
+    file->addSeparator();
+    AddShowFileEntries(show_, file, this);
     file->addSeparator();
     autoOpen_ = file->addAction(tr("Auto Open Cue File"));
     autoOpen_->setCheckable(true);

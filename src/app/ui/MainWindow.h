@@ -124,6 +124,7 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     QLabel* clock_ = nullptr;
     QToolButton* cpuIndicator_ = nullptr;
     ShowMenus* menus_ = nullptr;
+    class PositionPopup* position_ = nullptr;
     class CueEditorDialog* editor_ = nullptr;
     QLabel* oscFlag_ = nullptr;
     WebRemoteIndicator* webFlag_ = nullptr;  // "!" while a web remote page is connected

@@ -6,6 +6,7 @@
 
 #include "app/core/MainShow.h"
 #include "app/core/WebRemoteControl.h"
+#include "app/ui/DefaultsDialog.h"
 #include "app/ui/WebRemoteQrWindow.h"
 #include "cuelist/StatusPicture.h"
 #include "remote/link/PlayButtonSync.h"
@@ -18,6 +19,9 @@ namespace nv {
 
 ShowMenus::ShowMenus(MainShow& show, QMenu* options, QWidget* parent)
     : QObject(parent), show_(show), parent_(parent) {
+    QAction* defaults = options->addAction(tr("Set Defaults"));
+    defaults->setObjectName(QStringLiteral("menDefaults"));
+    connect(defaults, &QAction::triggered, this, [this, parent] { DefaultsDialog(show_, parent).exec(); });
     options->addSeparator();
     AddRunModes(options);
     AddPlayKey(options);

@@ -1,7 +1,7 @@
 #pragma once
 // The Options menu entries that drive the show: run mode, the Play key, play-button sync, the
-// Stream Deck file, the web remote, the MIDI ports, the cue checks and the action reminder. Each entry forwards to the core;
-// the check marks are refreshed from the core's state.
+// Stream Deck file, the web remote, the MIDI ports, the cue checks and the action reminder. Each
+// entry forwards to the core; the check marks are refreshed from the core's state.
 //
 // Threads: main thread only.
 #include <QObject>
