@@ -1,5 +1,7 @@
 #include "WebRemoteRig.h"
 
+#include <signal.h>
+
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
@@ -30,6 +32,19 @@ WebRemoteRig::WebRemoteRig() = default;
 
 WebRemoteRig::~WebRemoteRig() {
     if (program_ && program_->Running()) program_->StopAllAndTerminate();
+    // The program closes the page servers it started; one left behind by a program that did not
+    // close normally is ended here, by the pid the program logged (and only if it is velmori).
+    if (program_) {
+        static const QRegularExpression started(
+            QStringLiteral("Web remote program started: \\S+ \\(pid (\\d+)\\)"));
+        QRegularExpressionMatchIterator it = started.globalMatch(program_->LogText());
+        while (it.hasNext()) {
+            const qint64 pid = it.next().captured(1).toLongLong();
+            QFile cmdline(QStringLiteral("/proc/%1/cmdline").arg(pid));
+            if (pid > 0 && cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains("velmori"))
+                ::kill(static_cast<pid_t>(pid), SIGTERM);
+        }
+    }
     recorder_.reset();
     program_.reset();
     pulse_.reset();
