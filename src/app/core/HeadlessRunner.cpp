@@ -10,6 +10,7 @@
 #include "app/core/MainShow.h"
 #include "app/core/OperatorLines.h"
 #include "app/core/SignalCloser.h"
+#include "app/core/WebRemoteControl.h"
 #include "remote/commands/CommandProcessor.h"
 #include "remote/commands/StdinCommands.h"
 #include "support/Delay.h"
@@ -59,6 +60,15 @@ int RunHeadless(GuardedApplication<QCoreApplication>& app, const QString& progra
         lines = std::make_unique<OperatorLines>(show.Show().Keys(), [&show](const QString& line) {
             if (CommandProcessor* commands = show.Remote().Commands()) commands->ProcessMsg(line);
         });
+        lines->onWebRemote = [&show](bool on) {
+            WebRemoteControl& web = show.Remote().Web();
+            web.Enable(on);
+            // The operator has no QR window here: the address goes to standard error.
+            if (on)
+                std::fprintf(stderr, "norvane: web remote page at %s\n", qPrintable(web.PageAddress()));
+            else
+                std::fprintf(stderr, "norvane: web remote off\n");
+        };
         input = std::make_unique<StdinCommands>([&lines](const QString& line) { lines->Line(line); });
         std::fprintf(stderr, "norvane: running without a window; press Ctrl+C to close.\n");
     });

@@ -48,6 +48,12 @@ void OperatorLines::Line(const QString& line) {
             keys_.CuelistClickCell(lineNumber - 1);
             return;
         }
+    } else if (onWebRemote && text.startsWith(QLatin1String("webremote "), Qt::CaseInsensitive)) {
+        const QString state = text.mid(10).trimmed().toLower();
+        if (state == QLatin1String("on") || state == QLatin1String("off")) {
+            onWebRemote(state == QLatin1String("on"));
+            return;
+        }
     } else if (text.compare(QLatin1String("edit"), Qt::CaseInsensitive) == 0 ||
                text.startsWith(QLatin1String("edit "), Qt::CaseInsensitive)) {
         // The operator's Edit, Add and Insert open a dialog: without a window there is none.

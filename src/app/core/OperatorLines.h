@@ -5,6 +5,7 @@
 //   "key NAME"   a key press and release (space, enter, p, esc, t, s, a, e, f, d, r, up, down, end,
 //                f1..f12, k, l)
 //   "click LINE" a click on a cue line
+//   "webremote on" / "webremote off"  Options > Enable Web Remote ticked or unticked
 // "edit" (the cue editor) is refused with a line saying why: it needs the window.
 //
 // Threads: main thread only.
@@ -23,6 +24,9 @@ class OperatorLines {
     void Line(const QString& line);
 
     static const QString kNoEditorLine;
+
+    // The menu entry "Enable Web Remote"; unset, the line is a text command like any other.
+    std::function<void(bool on)> onWebRemote;
 
     // The Qt key of a name, or 0.
     static int KeyOf(const QString& name);

@@ -1,6 +1,7 @@
 #include "app/core/RemoteControl.h"
 
 #include "app/core/MainShow.h"
+#include "app/core/WebRemoteControl.h"
 #include "remote/commands/CommandProcessor.h"
 #include "remote/commands/StreamDeckFile.h"
 #include "remote/link/OscLink.h"
@@ -13,11 +14,13 @@
 
 namespace nv {
 
-RemoteControl::RemoteControl() = default;
+RemoteControl::RemoteControl() : web_(std::make_unique<WebRemoteControl>()) {}
 
 RemoteControl::~RemoteControl() {
     // MIDI input drives the show through the show control: its port closes first.
     midi_.reset();
+    // Pages hand their text to the command processor.
+    web_.reset();
     // The sync link hands lines to the command processor, which sends its replies over the OSC
     // link: they go in that order.
     sync_.reset();
@@ -58,6 +61,7 @@ void RemoteControl::Created(MainShow& show) {
     osc_->Start();
     sync_->Start();
     midi_->GetMidi();
+    web_->Created(show);
 }
 
 void RemoteControl::WriteStreamDeck(MainShow& show) {
@@ -86,6 +90,7 @@ void RemoteControl::CloseRequested(MainShow& show) {
     hooks.mixerParse = nullptr;
     hooks.mixerCheck = nullptr;
     hooks.mixerCue = nullptr;
+    web_->CloseRequested(show);
     if (midi_) midi_->CloseDevs();
     if (sync_) sync_->Shutdown();
     if (osc_) osc_->Stop();

@@ -1,7 +1,7 @@
 #pragma once
 // The show's remote inputs and outputs: the text command processor, the OSC link (receiver,
 // sender, replies, OSC command cues), the play-button sync with a second machine, the Stream
-// Deck file, MIDI input, MIDI output cues and the mixing desk's link. They take part in start-up and shutdown
+// Deck file, MIDI input, MIDI output cues, the mixing desk's link and the web remote. They take part in start-up and shutdown
 // and plug into the show control's hooks.
 //
 // Threads: main thread only.
@@ -19,6 +19,7 @@ class PlayButtonSync;
 class StreamDeckFile;
 class MidiLink;
 class MixerLink;
+class WebRemoteControl;
 
 class RemoteControl : public ShowParticipant {
   public:
@@ -35,6 +36,8 @@ class RemoteControl : public ShowParticipant {
     PlayButtonSync* Sync() { return sync_.get(); }
     MidiLink* Midi() { return midi_.get(); }
     MixerLink* Mixer() { return mixer_.get(); }
+    // The web remote (its server and the page program).
+    WebRemoteControl& Web() { return *web_; }
 
   private:
     void WriteStreamDeck(MainShow& show);
@@ -45,6 +48,7 @@ class RemoteControl : public ShowParticipant {
     std::unique_ptr<StreamDeckFile> streamDeck_;
     std::unique_ptr<MidiLink> midi_;
     std::unique_ptr<MixerLink> mixer_;
+    std::unique_ptr<WebRemoteControl> web_;
 };
 
 }  // namespace nv

@@ -45,6 +45,7 @@
 #include "app/ui/ShowFileMenu.h"
 #include "app/ui/ShowMenus.h"
 #include "app/ui/StyleManager.h"
+#include "app/ui/WebRemoteIndicator.h"
 #include "app/ui/WidgetOperator.h"
 #include "cuelist/CueKind.h"
 #include "cuelist/CueRow.h"
@@ -222,12 +223,14 @@ void TNVForm1::BuildControls() {
     syncPanel_ = new QLabel(central);
     syncPanel_->setObjectName(QStringLiteral("SyncPanel"));
     syncPanel_->hide();
+    webFlag_ = new WebRemoteIndicator(central);
     deviceFlag_ = new QLabel(central);
     deviceFlag_->setObjectName(QStringLiteral("DeviceFlag"));
     deviceFlag_->setStyleSheet(QStringLiteral("background-color: #C00000; color: white; padding: 0 4px;"));
     deviceFlag_->hide();
     flags->addWidget(lightFlag_);
     flags->addWidget(oscFlag_);
+    flags->addWidget(webFlag_);
     flags->addWidget(deviceFlag_);
     flags->addStretch();
     flags->addWidget(syncPanel_);
@@ -624,6 +627,7 @@ void TNVForm1::HookRemoteIndicators() {
     show_.onDeviceState = [this](int, bool, const QString&) { UpdateDeviceFlag(); };
     UpdateDeviceFlag();
     show_.Lighting().onLightingConnected = [this](bool connected) { lightFlag_->setVisible(connected); };
+    webFlag_->Bind(show_.Remote().Web());
     if (OscLink* osc = show_.Remote().Osc()) {
         oscFlag_->setVisible(osc->Indicator().Visible());
         osc->Indicator().OnChanged = [this](bool visible) { oscFlag_->setVisible(visible); };

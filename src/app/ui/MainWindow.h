@@ -32,6 +32,7 @@ class CueListView;
 class StyleManager;
 class SystemVolume;
 class ShowMenus;
+class WebRemoteIndicator;
 class Fader;
 
 class TNVForm1 : public QMainWindow, private CueLoadObserver {
@@ -126,6 +127,7 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     class PositionPopup* position_ = nullptr;
     class CueEditorDialog* editor_ = nullptr;
     QLabel* oscFlag_ = nullptr;
+    WebRemoteIndicator* webFlag_ = nullptr;  // "!" while a web remote page is connected
     QLabel* lightFlag_ = nullptr;  // "NV Lighting is connected"
     QLabel* syncPanel_ = nullptr;
     QLabel* deviceFlag_ = nullptr;  // shown while a sound device's output is lost

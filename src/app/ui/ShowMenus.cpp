@@ -5,7 +5,9 @@
 #include <QMenu>
 
 #include "app/core/MainShow.h"
+#include "app/core/WebRemoteControl.h"
 #include "app/ui/DefaultsDialog.h"
+#include "app/ui/WebRemoteQrWindow.h"
 #include "cuelist/StatusPicture.h"
 #include "remote/link/PlayButtonSync.h"
 #include "remote/midi/MidiLink.h"
@@ -15,7 +17,8 @@
 
 namespace nv {
 
-ShowMenus::ShowMenus(MainShow& show, QMenu* options, QWidget* parent) : QObject(parent), show_(show) {
+ShowMenus::ShowMenus(MainShow& show, QMenu* options, QWidget* parent)
+    : QObject(parent), show_(show), parent_(parent) {
     QAction* defaults = options->addAction(tr("Set Defaults"));
     defaults->setObjectName(QStringLiteral("menDefaults"));
     connect(defaults, &QAction::triggered, this, [this, parent] { DefaultsDialog(show_, parent).exec(); });
@@ -24,6 +27,7 @@ ShowMenus::ShowMenus(MainShow& show, QMenu* options, QWidget* parent) : QObject(
     AddPlayKey(options);
     AddSync(options);
     AddStreamDeck(options);
+    AddWebRemote(options);
     AddMidi(options);
     AddLevels(options);
     goGuard_ = options->addAction(tr("Ignore a second Play within ... ms"));
@@ -137,6 +141,18 @@ void ShowMenus::AddStreamDeck(QMenu* options) {
     }
 }
 
+void ShowMenus::AddWebRemote(QMenu* options) {
+    webRemote_ = options->addAction(tr("Enable Web Remote"));
+    webRemote_->setObjectName(QStringLiteral("menWebRemote"));
+    webRemote_->setCheckable(true);
+    connect(webRemote_, &QAction::triggered, this, [this](bool on) {
+        WebRemoteControl& web = show_.Remote().Web();
+        web.Enable(on);
+        if (on && web.Enabled()) (new WebRemoteQrWindow(web.PageAddress(), parent_))->show();
+        Refresh();
+    });
+}
+
 void ShowMenus::AddMidi(QMenu* options) {
     QMenu* in = options->addMenu(tr("Set Midi Input Port"));
     in->setObjectName(QStringLiteral("menMidiIn"));
@@ -222,6 +238,7 @@ void ShowMenus::Refresh() {
     enter_->setChecked(so.playKey == 13);
     space_->setChecked(so.playKey == 32);
     pageDown_->setChecked(so.pageDownPlays);
+    webRemote_->setChecked(show_.Remote().Web().Enabled());
     playKeyMenu_->setEnabled(o.runMode != int(RunMode::NumPad));
     if (PlayButtonSync* s = show_.Remote().Sync()) {
         for (QAction* a : sync_->actions())

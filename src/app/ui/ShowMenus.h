@@ -1,7 +1,7 @@
 #pragma once
 // The Options menu entries that drive the show: run mode, the Play key, play-button sync, the
-// Stream Deck file, the MIDI ports, the cue checks and the action reminder. Each entry forwards to the core;
-// the check marks are refreshed from the core's state.
+// Stream Deck file, the web remote, the MIDI ports, the cue checks and the action reminder. Each
+// entry forwards to the core; the check marks are refreshed from the core's state.
 //
 // Threads: main thread only.
 #include <QObject>
@@ -27,6 +27,7 @@ class ShowMenus : public QObject {
     void AddPlayKey(QMenu* options);
     void AddSync(QMenu* options);
     void AddStreamDeck(QMenu* options);
+    void AddWebRemote(QMenu* options);
     void AddLevels(QMenu* options);
     void AddMidi(QMenu* options);
     // Lists the ports as they are now, "None" first, the chosen one checked.
@@ -42,6 +43,8 @@ class ShowMenus : public QObject {
     QActionGroup* sync_ = nullptr;
     QMenu* streamDeckMenu_ = nullptr;
     QActionGroup* streamDeck_ = nullptr;
+    QAction* webRemote_ = nullptr;
+    QWidget* parent_ = nullptr;
     QAction* reminder_ = nullptr;
     QAction* goGuard_ = nullptr;
     QActionGroup* curve_ = nullptr;

@@ -1,0 +1,163 @@
+#include "velmori/HttpRequest.h"
+
+namespace velmori {
+namespace {
+
+bool IsTokenChar(char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    switch (c) {
+        case '!':
+        case '#':
+        case '$':
+        case '%':
+        case '&':
+        case '\'':
+        case '*':
+        case '+':
+        case '-':
+        case '.':
+        case '^':
+        case '_':
+        case '`':
+        case '|':
+        case '~':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool IsToken(const QByteArray& s) {
+    if (s.isEmpty()) return false;
+    for (char c : s)
+        if (!IsTokenChar(c)) return false;
+    return true;
+}
+
+// Visible ASCII only: no blanks, no controls, no bytes above 127 in a request target.
+bool IsTargetText(const QByteArray& s) {
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u >= 0x7F) return false;
+    }
+    return true;
+}
+
+bool HasControl(const QByteArray& s) {
+    for (char c : s) {
+        const auto u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && u != '\t') || u == 0x7F) return true;
+    }
+    return false;
+}
+
+HttpParse Refuse(int status) {
+    HttpParse p;
+    p.state = HttpParse::State::Refused;
+    p.status = status;
+    return p;
+}
+
+// The line starting at `from` without its line end; `next` is where the following one starts.
+// False when no line end has arrived yet.
+bool LineAt(const QByteArray& buffer, qsizetype from, QByteArray& line, qsizetype& next) {
+    const qsizetype lf = buffer.indexOf('\n', from);
+    if (lf < 0) return false;
+    qsizetype end = lf;
+    if (end > from && buffer[end - 1] == '\r') --end;
+    line = buffer.mid(from, end - from);
+    next = lf + 1;
+    return true;
+}
+
+}  // namespace
+
+QByteArray HttpRequest::Header(const QByteArray& lowerName) const {
+    for (const auto& h : headers)
+        if (h.first == lowerName) return h.second;
+    return QByteArray();
+}
+
+HttpParse ParseHttpRequest(const QByteArray& buffer, const HttpLimits& limits) {
+    qsizetype pos = 0;
+    // Blank lines before a request are allowed (and ignored) once, as after a previous body.
+    while (pos < buffer.size() && pos < 4 && (buffer[pos] == '\r' || buffer[pos] == '\n'))
+        ++pos;
+
+    QByteArray line;
+    qsizetype next = 0;
+    if (!LineAt(buffer, pos, line, next)) {
+        if (buffer.size() - pos > limits.maxRequestLine) return Refuse(414);
+        return HttpParse{};
+    }
+    if (line.size() > limits.maxRequestLine) return Refuse(414);
+
+    HttpParse out;
+    HttpRequest& r = out.request;
+    const QList<QByteArray> parts = line.split(' ');
+    if (parts.size() != 3) return Refuse(400);
+    r.method = parts[0];
+    r.target = parts[1];
+    r.version = parts[2];
+    if (!IsToken(r.method)) return Refuse(400);
+    if (!r.version.startsWith("HTTP/")) return Refuse(400);
+    if (r.version != "HTTP/1.1" && r.version != "HTTP/1.0") return Refuse(505);
+    if (r.target.isEmpty() || r.target[0] != '/' || !IsTargetText(r.target)) return Refuse(400);
+
+    pos = next;
+    for (;;) {
+        if (pos > limits.maxHeadBytes) return Refuse(431);
+        if (!LineAt(buffer, pos, line, next)) {
+            if (buffer.size() > limits.maxHeadBytes) return Refuse(431);
+            return HttpParse{};
+        }
+        if (next > limits.maxHeadBytes) return Refuse(431);
+        pos = next;
+        if (line.isEmpty()) break;
+        // A folded line continues the previous header; nothing we serve needs that, and it hides
+        // headers from one reader that another sees.
+        if (line[0] == ' ' || line[0] == '\t') return Refuse(400);
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0) return Refuse(400);
+        const QByteArray name = line.left(colon);
+        if (!IsToken(name)) return Refuse(400);
+        const QByteArray value = line.mid(colon + 1).trimmed();
+        if (HasControl(value)) return Refuse(400);
+        if (r.headers.size() >= limits.maxHeaders) return Refuse(431);
+        r.headers.append({name.toLower(), value});
+    }
+    if (r.version == "HTTP/1.1" && r.Header("host").isEmpty()) return Refuse(400);
+    if (r.method != "GET" && r.method != "HEAD") return Refuse(405);
+    out.state = HttpParse::State::Complete;
+    out.consumed = pos;
+    return out;
+}
+
+QByteArray StatusText(int status) {
+    switch (status) {
+        case 200:
+            return "OK";
+        case 400:
+            return "Bad Request";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "Not Found";
+        case 405:
+            return "Method Not Allowed";
+        case 408:
+            return "Request Timeout";
+        case 414:
+            return "URI Too Long";
+        case 431:
+            return "Request Header Fields Too Large";
+        case 503:
+            return "Service Unavailable";
+        case 505:
+            return "HTTP Version Not Supported";
+        default:
+            return "Error";
+    }
+}
+
+}  // namespace velmori

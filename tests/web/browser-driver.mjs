@@ -1,0 +1,161 @@
+// Drives Debian's Chromium for the web remote's tests and benchmark. One JSON request a line on
+// standard input, one JSON answer a line on standard output ({"id", "ok", "value"|"error"});
+// requests run concurrently, so a test can wait on several pages at once. The browser gets a
+// fresh profile folder and is closed on "quit" or when standard input ends.
+//
+// Environment: NV_CHROMIUM (default /usr/bin/chromium), NV_PROFILE (the profile folder).
+import { chromium } from 'playwright-core';
+import readline from 'node:readline';
+
+const browser = await chromium.launchPersistentContext(process.env.NV_PROFILE, {
+  executablePath: process.env.NV_CHROMIUM || '/usr/bin/chromium',
+  headless: true,
+  args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+    '--disable-background-networking', '--disable-component-update', '--disable-sync'],
+  viewport: { width: 390, height: 844 },
+});
+const pages = [];
+
+function page(n) {
+  const p = pages[n];
+  if (!p) throw new Error('no page ' + n);
+  return p;
+}
+
+// When the page's active row last changed to `row`, in ms since the epoch (this machine's clock).
+async function installWatch(p) {
+  await p.evaluate(() => {
+    window.nvActiveTimes = {};
+    const grid = document.querySelector('#grid tbody');
+    new MutationObserver(() => {
+      const active = grid.querySelector('tr.active');
+      if (active) window.nvActiveTimes[active.dataset.row] = performance.timeOrigin + performance.now();
+    }).observe(grid, { subtree: true, childList: true, attributes: true, attributeFilter: ['class'] });
+  });
+}
+
+const ops = {
+  async open({ url, width, height }) {
+    const p = await browser.newPage();
+    if (width && height) await p.setViewportSize({ width, height });
+    await p.goto(url, { waitUntil: 'load' });
+    await installWatch(p);
+    pages.push(p);
+    return pages.length - 1;
+  },
+  async rows({ page: n }) {
+    return page(n).$$eval('#grid td.name', (cells) => cells.map((c) => c.textContent));
+  },
+  async active({ page: n }) {
+    return page(n).$eval('#grid tbody', (g) => {
+      const a = g.querySelector('tr.active');
+      return a ? Number(a.dataset.row) : -1;
+    });
+  },
+  async log({ page: n }) {
+    return page(n).$eval('#log', (l) => l.value);
+  },
+  async waitRows({ page: n, count, timeoutMs }) {
+    await page(n).waitForFunction((c) => document.querySelectorAll('#grid td.name').length === c, count,
+      { timeout: timeoutMs });
+    return true;
+  },
+  async waitLog({ page: n, text, timeoutMs }) {
+    await page(n).waitForFunction((t) => document.getElementById('log').value.includes(t), text,
+      { timeout: timeoutMs });
+    return true;
+  },
+  // Waits until the row is active; answers when that happened (ms since the epoch).
+  async waitActive({ page: n, row, timeoutMs }) {
+    const p = page(n);
+    await p.waitForFunction((r) => window.nvActiveTimes && window.nvActiveTimes[r] !== undefined, row,
+      { timeout: timeoutMs, polling: 5 });
+    return p.evaluate((r) => window.nvActiveTimes[r], row);
+  },
+  async forgetActive({ page: n }) {
+    await page(n).evaluate(() => { window.nvActiveTimes = {}; });
+    return true;
+  },
+  // Taps a button (by caption) or a row; answers the moment of the tap (ms since the epoch).
+  async tap({ page: n, button, row }) {
+    const p = page(n);
+    const target = button !== undefined
+      ? p.locator('#buttons button', { hasText: new RegExp('^' + button.replace(/[<>]/g, '\\$&') + '$') })
+      : p.locator('#grid tbody tr').nth(row);
+    await target.waitFor({ state: 'visible', timeout: 5000 });
+    await target.scrollIntoViewIfNeeded({ timeout: 5000 });
+    const box = await target.boundingBox();
+    const at = Date.now();
+    await p.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+    return at;
+  },
+  async screenshot({ page: n, path }) {
+    await page(n).screenshot({ path });
+    return true;
+  },
+  async layout({ page: n }) {
+    return page(n).evaluate(() => {
+      const r = (s) => document.querySelector(s).getBoundingClientRect();
+      const vis = (b) => b.width > 0 && b.height > 0 && b.right <= window.innerWidth + 1 &&
+        b.bottom <= window.innerHeight + 1 && b.left >= -1 && b.top >= -1;
+      const buttons = [...document.querySelectorAll('#buttons button')].map((b) => b.getBoundingClientRect());
+      return {
+        buttonsVisible: buttons.every(vis),
+        smallestButton: Math.min(...buttons.map((b) => Math.min(b.width, b.height))),
+        listVisible: vis(r('#upper')),
+        logVisible: vis(r('#log')),
+      };
+    });
+  },
+  // How many lines of every open page's log start with `text`.
+  async countLog({ text }) {
+    let n = 0;
+    for (const p of pages) {
+      if (!p) continue;
+      const log = await p.$eval('#log', (l) => l.value);
+      n += log.split('\n').filter((line) => line.startsWith(text)).length;
+    }
+    return n;
+  },
+  async viewport({ page: n, width, height }) {
+    await page(n).setViewportSize({ width, height });
+    return true;
+  },
+  async closePage({ page: n }) {
+    await page(n).close();
+    pages[n] = null;
+    return true;
+  },
+};
+
+function answer(obj) {
+  process.stdout.write(JSON.stringify(obj) + '\n');
+}
+
+const lines = readline.createInterface({ input: process.stdin });
+lines.on('line', async (line) => {
+  let req;
+  try {
+    req = JSON.parse(line);
+  } catch (e) {
+    answer({ id: -1, ok: false, error: 'not JSON: ' + line });
+    return;
+  }
+  if (req.op === 'quit') {
+    await browser.close();
+    answer({ id: req.id, ok: true, value: true });
+    process.exit(0);
+  }
+  try {
+    const fn = ops[req.op];
+    if (!fn) throw new Error('unknown op ' + req.op);
+    answer({ id: req.id, ok: true, value: await fn(req) });
+  } catch (e) {
+    answer({ id: req.id, ok: false, error: String(e && e.message ? e.message : e) });
+  }
+});
+lines.on('close', async () => {
+  await browser.close();
+  process.exit(0);
+});
+answer({ id: 0, ok: true, value: 'ready' });
