@@ -52,7 +52,10 @@ bool WaveformScan::Start(const QString& path, int columns, double secondsPerColu
                     if (channels == 1 || c % 2 == 0) l = std::max(l, a);
                     if (channels == 1 || c % 2 == 1) r = std::max(r, a);
                 }
-            const int column = static_cast<int>(static_cast<double>(position) / rate / secondsPerColumn);
+            // The small allowance keeps a step that starts exactly on a column's edge in that
+            // column (0.06 / 0.02 is 2.9999... in floating point, which would leave a gap).
+            const int column =
+                static_cast<int>(std::floor(static_cast<double>(position) / rate / secondsPerColumn + 1e-6));
             position += got;
             if (column >= columns) break;
             auto& lp = left_[static_cast<std::size_t>(column)];

@@ -30,6 +30,8 @@ TEST(WaveformScan, ColumnsFollowTheFilesLevelStep) {
     ASSERT_TRUE(scan.Start(path, 100, 0.02));
     ASSERT_TRUE(WaitDone(scan));
     EXPECT_EQ(scan.Filled(), 100);
+    for (int x = 0; x < 100; ++x)
+        EXPECT_GT(scan.Left(x), 3000) << "no column of a steady tone is left empty: " << x;
     for (int x : {0, 10, 48})
         EXPECT_NEAR(scan.Left(x), 3277, 40) << "column " << x;
     for (int x : {51, 75, 99}) {

@@ -23,7 +23,10 @@
 #include "app/core/MainShow.h"
 #include "app/ui/EditorMeters.h"
 #include "app/ui/LevelMeter.h"
+#include "app/ui/SpeakerOptionsDialog.h"
+#include "app/ui/WaveformDialog.h"
 #include "cuelist/CueKind.h"
+#include "cuelist/CuePath.h"
 #include "editor/CueEditor.h"
 #include "editor/EditorPlayback.h"
 #include "show/LevelMeterFeed.h"
@@ -31,6 +34,7 @@
 #include "support/Colors.h"
 #include "support/Conversions.h"
 #include "support/Delay.h"
+#include "support/Log.h"
 #include "support/OperatorPort.h"
 
 namespace nv {
@@ -385,6 +389,12 @@ void CueEditorDialog::Build() {
     lower->addWidget(starttime_, 0, 1);
     lower->addWidget(new QLabel(QStringLiteral("Cue Stop time"), this), 0, 2);
     lower->addWidget(Stoptime_, 0, 3);
+    auto* startStop = new QPushButton(QStringLiteral("Start/Stop"), this);
+    startStop->setObjectName(QStringLiteral("btnStartStop"));
+    startStop->setToolTip(QStringLiteral("Set the start and stop on the waveform"));
+    startStop->setAutoDefault(false);
+    connect(startStop, &QPushButton::clicked, this, [this] { StartStopClicked(); });
+    lower->addWidget(startStop, 0, 6);
     lower->addWidget(EndBlk_, 0, 4);
     lower->addWidget(Endpict_, 0, 5);
     loop_ = Check("loop", QStringLiteral("Loop"), this);
@@ -488,9 +498,11 @@ void CueEditorDialog::Build() {
             AllSpkr_->setChecked(false);
             Changed();
         });
+    SMatrix_ = Check("SMatrix", QStringLiteral("Matrix"), this);
+    connect(SMatrix_, &QCheckBox::clicked, this, [this] { MatrixClicked(); });
     auto* speakers = new QHBoxLayout;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{cardpick_, MonoSwitch_, AllSpkr_, Fspkr_, Rspkr_, Cspkr_, Sspkr_})
+    for (QWidget* w : std::initializer_list<QWidget*>{cardpick_, MonoSwitch_, AllSpkr_, Fspkr_, Rspkr_,
+                                                      Cspkr_, Sspkr_, SMatrix_})
         speakers->addWidget(w);
     lower->addLayout(speakers, 4, 0, 1, 6);
     textColour_ = new QPushButton(QStringLiteral("Text Color"), this);
@@ -689,6 +701,10 @@ void CueEditorDialog::Load() {
     Rspkr_->setChecked(mask != 15 && mask <= 15 && (mask & 2));
     Cspkr_->setChecked(mask != 15 && mask <= 15 && (mask & 4));
     Sspkr_->setChecked(mask != 15 && mask <= 15 && (mask & 8));
+    matrixMask_ = mask > 15 ? mask : -1;
+    SMatrix_->setChecked(mask > 15);
+    // The grid has more than one column only for a surround file on a surround output.
+    SMatrix_->setEnabled(editor_.outputSpeakers() > 3 && editor_.currentStreamChannels() > 2);
     QPalette p = Edit1_->palette();
     if (f.textColour) p.setColor(QPalette::Text, QColor::fromRgb(*f.textColour));
     if (f.backColour) p.setColor(QPalette::Base, QColor::fromRgb(*f.backColour));
@@ -760,9 +776,10 @@ void CueEditorDialog::Store() {
         if (Rspkr_->isChecked()) mask |= 2;
         if (Cspkr_->isChecked()) mask |= 4;
         if (Sspkr_->isChecked()) mask |= 8;
-        // A mask above 15 (the speaker matrix) stays as it was loaded.
+        // A mask above 15 (the speaker matrix) stays as it was loaded or as the grid set it.
         const int loaded = StrToIntSafe(f.Speakers);
         if (mask == 0 && loaded > 15) mask = loaded;
+        if (SMatrix_->isChecked() && matrixMask_ > 0) mask = matrixMask_;
     }
     f.Speakers = QString::number(mask);
 }
@@ -801,6 +818,63 @@ void CueEditorDialog::FocusField() {
             break;
     }
     if (w) w->setFocus();
+}
+
+void CueEditorDialog::MatrixClicked() {
+    AllSpkr_->setChecked(false);
+    Store();
+    const CueEditorFields& f = editor_.Form();
+    const int mask = matrixMask_ > 0 ? matrixMask_ : f.Speakers.isEmpty() ? 15 : StrToIntSafe(f.Speakers);
+    if (!speakerOptions_) speakerOptions_ = new SpeakerOptionsDialog(this);
+    const int chosen = speakerOptions_->Run(mask, editor_.currentStreamChannels(), editor_.outputSpeakers());
+    matrixMask_ = chosen;
+    SMatrix_->setChecked(chosen > 15);
+    // The routing changed: the cue is not what was saved any more.
+    if (chosen != mask) Changed();
+}
+
+void CueEditorDialog::StartStopClicked() {
+    Store();
+    const QString kind = editor_.KindCode();
+    if (IsVideoKind(kind)) {
+        Log(
+            QStringLiteral("The video trim window is not built into this version yet; type the start and "
+                           "stop times into their fields"));
+        return;
+    }
+    if (kind != Kind::Sound) return;
+    CueEditorFields& f = editor_.Form();
+    const QString file = f.Edit2.section(QLatin1Char(';'), 0, 0).trimmed();
+    if (file.isEmpty()) return;
+    if (!waveform_) {
+        waveform_ = new WaveformDialog(this);
+        waveform_->onStartTime = [this](const QString& t) {
+            starttime_->setText(t);
+            Changed();
+        };
+        waveform_->onStopTime = [this](const QString& t) {
+            Stoptime_->setText(t);
+            Changed();
+        };
+        waveform_->onMessage = [this](const QString& title, const QString& text) {
+            show_.Operator().ShowError(title, text);
+        };
+    }
+    WaveformDialog::Cue cue;
+    cue.file = CuePathResolver(show_.Cues().CueFolder).Resolve(file);
+    cue.startTime = starttime_->text();
+    cue.stopTime = Stoptime_->text();
+    cue.loop = loop_->isChecked();
+    cue.vamp = editor_.State().Vamped;
+    cue.device = std::max(1, cardpick_->currentIndex() + 1);
+    cue.speakers = editor_.outputSpeakers();
+    const std::optional<WaveformDialog::Result> result = waveform_->Run(cue);
+    if (!result) return;
+    starttime_->setText(result->startTime);
+    Stoptime_->setText(result->stopTime);
+    loop_->setChecked(result->loop);
+    editor_.State().Vamped = result->vamp;
+    Changed();
 }
 
 int CueEditorDialog::Run() {

@@ -28,6 +28,9 @@ class EditorMeters;
 class LevelMeterFeed;
 class TRLed;
 
+class SpeakerOptionsDialog;
+class WaveformDialog;
+
 class CueEditorDialog : public QDialog {
     Q_OBJECT
   public:
@@ -59,6 +62,9 @@ class CueEditorDialog : public QDialog {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // "Matrix": the speaker routing grid; "Start/Stop": the waveform of a sound cue.
+    void MatrixClicked();
+    void StartStopClicked();
     void Build();
     void ApplyKindLayout();
     void LabelText();
@@ -84,7 +90,7 @@ class CueEditorDialog : public QDialog {
     QComboBox *TypeComboBox_, *autoadv_, *cuekey_, *cueaction_, *cardpick_;
     QSlider *RxSlider_[4], *EqSlider_[5], *Reverb1_, *Reverb2_, *temponew_, *vspeed_;
     QCheckBox *slinked_, *elinked_, *loop_, *autofade_, *xfade_, *autoplay_, *TriggerPlay_, *TriggerTime_,
-        *maskcheck_, *MonoSwitch_, *vport_[4], *AllSpkr_, *Fspkr_, *Rspkr_, *Cspkr_, *Sspkr_;
+        *maskcheck_, *MonoSwitch_, *vport_[4], *AllSpkr_, *Fspkr_, *Rspkr_, *Cspkr_, *Sspkr_, *SMatrix_;
     QRadioButton *EndBlk_, *Endpict_;
     QGroupBox *eqGroup_, *reverbGroup_, *tempoGroup_, *positionGroup_, *portsGroup_;
     QPushButton* recent_;
@@ -93,6 +99,10 @@ class CueEditorDialog : public QDialog {
     TRLed *Led1_, *Led2_;
     std::unique_ptr<LevelMeterFeed> feed_;
     std::unique_ptr<EditorMeters> meters_;
+    // Made at their first use and kept: the waveform's player must outlive its late events.
+    SpeakerOptionsDialog* speakerOptions_ = nullptr;
+    WaveformDialog* waveform_ = nullptr;
+    int matrixMask_ = -1;  // the grid's mask while "Matrix" is ticked
 };
 
 }  // namespace nv

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,10 +21,12 @@
 #include "app/ui/CueEditorDialog.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/StyleManager.h"
+#include "app/ui/WaveformDialog.h"
 #include "app/ui/WidgetOperator.h"
 #include "audio/engine/Audio.h"
 #include "audio/engine/Engine.h"
 #include "editor/CueEditor.h"
+#include "editor/WaveformScan.h"
 #include "show/ShowControl.h"
 
 namespace {
@@ -255,3 +258,56 @@ TEST_F(CueEditorDialogTest, DeleteInTheEditorDeletesItsCueOnYesAndLeaves) {
 }
 
 }  // namespace
+
+namespace nv {
+namespace {
+
+// "Start/Stop" on a sound cue opens the waveform over its file; a stop set there reaches the
+// editor at once, and Close hands back the section.
+TEST_F(CueEditorDialogTest, StartStopOpensTheWaveformAndTakesItsSection) {
+    Program p(*this);
+    auto* dialog = p.window.findChild<CueEditorDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    QString stopDuringPlot, startAfter, stopAfter;
+    int columnsScanned = 0;
+    test::WhenShown(dialog, [&] {
+        Child<QLineEdit>(dialog, "Edit1")->setText("Tone");
+        Child<QLineEdit>(dialog, "Edit2")->setText(dir.file("tone.wav"));
+        auto* plot = static_cast<WaveformDialog*>(dialog->findChild<QWidget*>("Tfileplot"));
+        if (!plot) {
+            // The window is made at the first press; it is looked for once it exists.
+            QTimer::singleShot(0, dialog, [&, dialog] {
+                auto* made = static_cast<WaveformDialog*>(dialog->findChild<QWidget*>("Tfileplot"));
+                ASSERT_NE(made, nullptr);
+                test::WhenShown(made, [&, made, dialog] {
+                    QElapsedTimer t;
+                    t.start();
+                    while (!made->Scan().Done() && t.elapsed() < 10000)
+                        QCoreApplication::processEvents();
+                    columnsScanned = made->Scan().Filled();
+                    made->Redraw();
+                    QDir().mkpath(QStringLiteral(NV_SCREENSHOT_DIR));
+                    made->grab().save(QStringLiteral(NV_SCREENSHOT_DIR "/waveform-window.png"));
+                    made->findChild<QPushButton*>("stopleft")->click();
+                    stopDuringPlot = Child<QLineEdit>(dialog, "Stoptime")->text();
+                    made->findChild<QPushButton*>("btnClose")->click();
+                });
+            });
+        }
+        Child<QPushButton>(dialog, "btnStartStop")->click();
+        startAfter = Child<QLineEdit>(dialog, "starttime")->text();
+        stopAfter = Child<QLineEdit>(dialog, "Stoptime")->text();
+        dialog->done(QDialog::Rejected);
+    });
+    for (QPushButton* b : p.window.findChildren<QPushButton*>())
+        if (b->text() == "Add") b->click();
+    // The tone is two seconds: 100 columns of 20 ms; one step left of its end is 1.98 s.
+    EXPECT_EQ(columnsScanned, 100);
+    EXPECT_EQ(stopDuringPlot, "1.98") << "a stop set in the window reaches the editor at once";
+    EXPECT_EQ(stopAfter, "1.98");
+    EXPECT_EQ(startAfter, "0.00");
+    p.window.close();
+}
+
+}  // namespace
+}  // namespace nv

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEnterEvent>
 #include <QTimer>
@@ -38,6 +39,8 @@ TEST(SpeakerOptionsDialogTest, ClosesAfterThePointerLeavesUnlessItComesBack) {
         for (QCheckBox* b : dialog.findChildren<QCheckBox*>())
             if (b->isVisible()) ++clickedBoxes;
         dialog.findChild<QCheckBox*>("CBox1")->click();  // Center
+        QDir().mkpath(QStringLiteral(NV_SCREENSHOT_DIR));
+        dialog.grab().save(QStringLiteral(NV_SCREENSHOT_DIR "/speaker-options.png"));
         Leave(&dialog);
         Pump(150);
         Enter(&dialog);
