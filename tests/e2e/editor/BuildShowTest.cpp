@@ -20,7 +20,6 @@
 #include "TestShowFiles.h"
 #include "WindowOnSink.h"
 #include "WindowProgram.h"
-#include "app/core/ListCommands.h"
 #include "app/core/MainShow.h"
 #include "app/ui/CueEditorDialog.h"
 #include "app/ui/MainWindow.h"
@@ -109,15 +108,23 @@ TEST(BuildShow, DroppedFilesBecomeCuesAMoveIsUndoneAndTheShowPlays) {
     EXPECT_EQ(mainShow.Cues().CueName(0), "01 low.wav");
     const QByteArray built = TempDir::read(show);
 
-    // The third cue goes to the top in one undoable change, then Ctrl+Z takes it back.
-    ASSERT_TRUE(mainShow.List().Change(
-        QStringLiteral("Move"),
-        [](std::vector<CueRecord> r) {
-            std::rotate(r.begin(), r.begin() + 2, r.end());
-            return r;
-        },
-        0));
-    EXPECT_EQ(FilesOnDisk(show), (QStringList{"03 high.wav", "01 low.wav", "02 mid.wav"}));
+    // The third cue goes to the top from its editor (its position typed, then the arrow), one
+    // undoable change; Ctrl+Z takes it back.
+    mainShow.SelectRow(2);
+    bool moved = false;
+    test::WhenShown(dialog, [&] {
+        auto* position = dialog->findChild<QLineEdit*>("Cuenum");
+        position->setText("1");
+        emit position->textEdited("1");
+        dialog->findChild<QPushButton*>("CueUp")->click();
+        moved = FilesOnDisk(show) == QStringList{"03 high.wav", "01 low.wav", "02 mid.wav"};
+        dialog->findChild<QPushButton*>("btnExit")->click();
+    });
+    for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->text() == "Edit") b->click();
+    EXPECT_TRUE(moved) << "the move in the editor did not reach the file";
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(mainShow.Cues().CueName(0), "03 high.wav");
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << "the X server gave the window no focus";
     QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
