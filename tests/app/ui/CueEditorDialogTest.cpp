@@ -60,35 +60,16 @@ void WriteTone(const QString& path, std::int16_t value) {
     f.write(b);
 }
 
-class CueEditorDialogTest : public ::testing::Test {
+class CueEditorDialogTest : public test::WindowTest {
   protected:
-    CueEditorDialogTest() {
-        test::EnsureApplication();
-        audio::EngineOptions engine;
-        engine.offline = true;
-        audio::ResetEngine(engine);
-        QDir(dir.path()).mkpath("program");
-        dir.write("program/norvane", "");
-        WriteTone(dir.file("tone.wav"), 12000);
-        show = dir.write("show.cue", test::CueFileBytes(test::PlainCues(2)));
-    }
-    ~CueEditorDialogTest() override {
-        audio::ShutdownEngine();
-        QDir::setCurrent(startDir_);
-    }
+    CueEditorDialogTest() { WriteTone(dir.file("tone.wav"), 12000); }
     struct Program : test::WindowProgram {
-        explicit Program(CueEditorDialogTest& t) : WindowProgram(t.dir.file("program/norvane"), t.show) {}
+        explicit Program(CueEditorDialogTest& t) : WindowProgram(t.ProgramFile(), t.show) {}
     };
     template <class W>
     static W* Child(QWidget* parent, const char* name) {
         return parent->findChild<W*>(QString::fromLatin1(name));
     }
-
-    test::TempDir dir;
-    QString show;
-
-  private:
-    QString startDir_ = QDir::currentPath();
 };
 
 TEST_F(CueEditorDialogTest, EachKindShowsItsOwnControls) {

@@ -24,27 +24,7 @@
 namespace nv {
 namespace {
 
-class DefaultsDialogTest : public ::testing::Test {
-  protected:
-    DefaultsDialogTest() {
-        test::EnsureApplication();
-        audio::EngineOptions engine;
-        engine.offline = true;
-        audio::ResetEngine(engine);
-        QDir(dir.path()).mkpath("program");
-        dir.write("program/norvane", "");
-        show = dir.write("show.cue", test::CueFileBytes(test::PlainCues(2)));
-    }
-    ~DefaultsDialogTest() override {
-        audio::ShutdownEngine();
-        QDir::setCurrent(startDir_);
-    }
-    test::TempDir dir;
-    QString show;
-
-  private:
-    QString startDir_ = QDir::currentPath();
-};
+class DefaultsDialogTest : public test::WindowTest {};
 
 TEST_F(DefaultsDialogTest, OpensFromOptionsShowsItsHintsAndSaves) {
     test::WindowProgram p(dir.file("program/norvane"), show);

@@ -34,34 +34,18 @@ QAction* FindAction(QWidget* window, const QString& text) {
     return nullptr;
 }
 
-class MainWindowTest : public ::testing::Test {
+class MainWindowTest : public test::WindowTest {
   protected:
-    MainWindowTest() {
-        test::EnsureApplication();
-        audio::EngineOptions engine;
-        engine.offline = true;
-        audio::ResetEngine(engine);
-        QDir(dir.path()).mkpath("program");
-        dir.write("program/norvane", "");
+    MainWindowTest() : WindowTest(3) {
         std::vector<CueRecord> records = test::PlainCues(3);
         records[1].name = "Q7-Storm";
         show = dir.write("show.cue", test::CueFileBytes(records));
     }
-    ~MainWindowTest() override {
-        audio::ShutdownEngine();
-        QDir::setCurrent(startDir_);
-    }
 
     // The program as main() builds it, with the window shown and the show opened.
     struct Program : test::WindowProgram {
-        explicit Program(MainWindowTest& t) : WindowProgram(t.dir.file("program/norvane"), t.show) {}
+        explicit Program(MainWindowTest& t) : WindowProgram(t.ProgramFile(), t.show) {}
     };
-
-    test::TempDir dir;
-    QString show;
-
-  private:
-    QString startDir_ = QDir::currentPath();
 };
 
 QStringList Entries(QMenu* menu) {

@@ -2,9 +2,11 @@
 // Shared pieces of the widget tests: one application object for the whole test program and shows
 // loaded through the real cue list loader.
 #include <QApplication>
+#include <QDir>
 #include <vector>
 
 #include "../../cuelist/ShowFixture.h"
+#include "audio/engine/Engine.h"
 
 namespace nv::test {
 
@@ -29,5 +31,31 @@ inline std::vector<CueRecord> PlainCues(int count) {
     }
     return cues;
 }
+
+// A program folder ("program" with an empty program file) beside a show of `cues` plain cues, over
+// the offline engine, for tests of the real window.
+class WindowTest : public ::testing::Test {
+  protected:
+    explicit WindowTest(int cues = 2) {
+        EnsureApplication();
+        audio::EngineOptions engine;
+        engine.offline = true;
+        audio::ResetEngine(engine);
+        QDir(dir.path()).mkpath("program");
+        dir.write("program/norvane", "");
+        show = dir.write("show.cue", CueFileBytes(PlainCues(cues)));
+    }
+    ~WindowTest() override {
+        audio::ShutdownEngine();
+        QDir::setCurrent(startDir_);
+    }
+    QString ProgramFile() const { return dir.file("program/norvane"); }
+
+    TempDir dir;
+    QString show;
+
+  private:
+    QString startDir_ = QDir::currentPath();
+};
 
 }  // namespace nv::test

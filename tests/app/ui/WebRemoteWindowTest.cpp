@@ -57,32 +57,16 @@ TEST(WebRemoteQr, OnePixelPerModuleWithAQuietZoneOfFour) {
     EXPECT_NE(WebRemoteQrWindow::QrImage(address + "x"), image);
 }
 
-class WebRemoteWindowTest : public ::testing::Test {
+class WebRemoteWindowTest : public test::WindowTest {
   protected:
-    WebRemoteWindowTest() {
-        test::EnsureApplication();
-        audio::EngineOptions engine;
-        engine.offline = true;
-        audio::ResetEngine(engine);
-        QDir(dir.path()).mkpath("program");
-        dir.write("program/norvane", "");
+    WebRemoteWindowTest() : WindowTest(3) {
         wsPort = test::FreeTcpPorts(1);
         IniFile ini(dir.file("program/norvane.ini"));
         ini.WriteInteger("Settings", "WebRemotePort", wsPort);
         ini.UpdateFile();
-        show = dir.write("show.cue", test::CueFileBytes(test::PlainCues(3)));
-    }
-    ~WebRemoteWindowTest() override {
-        audio::ShutdownEngine();
-        QDir::setCurrent(startDir_);
     }
 
-    test::TempDir dir;
-    QString show;
     int wsPort = 0;
-
-  private:
-    QString startDir_ = QDir::currentPath();
 };
 
 TEST_F(WebRemoteWindowTest, TheMenuEntryRunsTheServerTheIndicatorAndTheQrWindow) {
