@@ -72,12 +72,7 @@ void CueFile::Write(int k, const CueRecord& record) {
 void CueFile::WriteRun(int k, const std::vector<CueRecord>& records) {
     if (records.size() > static_cast<std::size_t>(kInPlaceRun))
         throw CueFileError("A run of records too long to write in place");
-    QByteArray bytes;
-    bytes.reserve(qsizetype(records.size()) * kCueRecordSize);
-    for (const CueRecord& r : records) {
-        const CueRecordBytes b = EncodeCueRecord(r);
-        bytes.append(reinterpret_cast<const char*>(b.data()), kCueRecordSize);
-    }
+    const QByteArray bytes = EncodeCueRecords(records);
     if (!file_->seek(qint64(k) * kCueRecordSize) || file_->write(bytes) != bytes.size())
         throw CueFileError("Write error on cue file records " + std::to_string(k + 1) + " to " +
                            std::to_string(k + int(records.size())) + ": " +
@@ -88,12 +83,7 @@ void CueFile::WriteRun(int k, const std::vector<CueRecord>& records) {
 void CueFile::RewriteAll(const std::vector<CueRecord>& records) {
     if (!IsOpen()) throw CueFileError("No cue file is open to write");
     if (IsReadOnly()) throw CueFileError("The cue file may only be read: " + Path().toStdString());
-    QByteArray bytes;
-    bytes.reserve(qsizetype(records.size()) * kCueRecordSize);
-    for (const CueRecord& r : records) {
-        const CueRecordBytes b = EncodeCueRecord(r);
-        bytes.append(reinterpret_cast<const char*>(b.data()), kCueRecordSize);
-    }
+    const QByteArray bytes = EncodeCueRecords(records);
     const QString path = Path();
     QString error;
     if (!AtomicFileWriter::WriteFile(path, bytes, &error))

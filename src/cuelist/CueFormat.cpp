@@ -19,16 +19,6 @@ bool PowerCommandFits(const CueRecord& record0) {
     return power.isEmpty() || QStringLiteral("1234").contains(power.at(0));
 }
 
-QByteArray EncodeAll(const std::vector<CueRecord>& records) {
-    QByteArray bytes;
-    bytes.reserve(qsizetype(records.size()) * kCueRecordSize);
-    for (const CueRecord& r : records) {
-        const CueRecordBytes b = EncodeCueRecord(r);
-        bytes.append(reinterpret_cast<const char*>(b.data()), kCueRecordSize);
-    }
-    return bytes;
-}
-
 // Keeps the old file as ".313" beside it. A second name for the same file keeps everything of it
 // (mode, owner, times) and costs nothing; where the file system has no such names, a copy.
 bool KeepOldFile(const QString& path, const QString& keep, const QByteArray& oldBytes, QString& error) {
@@ -119,7 +109,7 @@ bool UpgradeCueFile(const QString& path, OperatorPort& op, QString& error) {
     // The new content is complete on disk before it takes the name, and the old file keeps its
     // second name, so a failure or a kill at any point leaves the show readable.
     AtomicFileWriter update(path);
-    if (!update.Open() || !update.Write(EncodeAll(DecodeLegacyCueFile(oldBytes)))) {
+    if (!update.Open() || !update.Write(EncodeCueRecords(DecodeLegacyCueFile(oldBytes)))) {
         error = update.ErrorString();
         return false;
     }

@@ -59,14 +59,7 @@ void CueList::ReadCues(const QString& mCueFile) {
 
     // The handle that passed the checks becomes the show's: opening the name again could fail,
     // or find another file, and an unopened file would read as one without cues.
-    file_.TakeOver(candidate);
-    op_.SetCueListEnabled(true);
-    for (auto* o : observers_)
-        o->CueFileOpening();
-    StopMissingCheck = false;
-    CueFileName = info.absoluteFilePath();
-    CueFolder = info.absolutePath() + QLatin1Char('/');
-    QDir::setCurrent(info.absolutePath());
+    Adopt(candidate, info);
     CueFileReady = false;
     const int count = file_.Count();
 
@@ -156,13 +149,7 @@ bool CueList::CreateEmpty(const QString& path, QString& error) {
     }
     for (auto* o : observers_)
         o->CueLoadStarting();
-    file_.TakeOver(candidate);
-    for (auto* o : observers_)
-        o->CueFileOpening();
-    StopMissingCheck = false;
-    CueFileName = info.absoluteFilePath();
-    CueFolder = info.absolutePath() + QLatin1Char('/');
-    QDir::setCurrent(info.absolutePath());
+    Adopt(candidate, info);
     {
         CueGrid::Batch batch(grid_);
         grid_.Clear();
@@ -176,10 +163,20 @@ bool CueList::CreateEmpty(const QString& path, QString& error) {
     for (auto* o : observers_)
         o->CueLoadFinished();
     CueFileReady = true;
-    op_.SetCueListEnabled(true);
     UpdateCaption();
     Log(QStringLiteral("New cue file: ") + CueFileName);
     return true;
+}
+
+void CueList::Adopt(CueFile& candidate, const QFileInfo& info) {
+    file_.TakeOver(candidate);
+    op_.SetCueListEnabled(true);
+    for (auto* o : observers_)
+        o->CueFileOpening();
+    StopMissingCheck = false;
+    CueFileName = info.absoluteFilePath();
+    CueFolder = info.absolutePath() + QLatin1Char('/');
+    QDir::setCurrent(info.absolutePath());
 }
 
 void CueList::LoadEmptyFile() {

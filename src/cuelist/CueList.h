@@ -4,6 +4,7 @@
 //
 // Threads: main thread only. ReadCues asks the operator questions, which may run nested event
 // loops; the Reading flag turns away a second load started from inside one.
+#include <QFileInfo>
 #include <QString>
 #include <array>
 #include <vector>
@@ -98,6 +99,9 @@ class CueList {
     RowOutcome LoadRow(int i, const CueRecord& r, CuePathResolver& resolver);
     bool OpenAccepted(const QString& path, CueFile& candidate);
     void LoadEmptyFile();
+    // The checked handle becomes the show's file, with its name, folder and the current folder;
+    // the observers learn that the show is being replaced.
+    void Adopt(CueFile& candidate, const QFileInfo& info);
 
     OperatorPort& op_;
     Fader& masterVolume_;

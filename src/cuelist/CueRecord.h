@@ -1,9 +1,11 @@
 #pragma once
 // One cue line as stored in a cue file: a fixed 416-byte record, no header, no version field.
 // Field names follow the cue table columns they fill.
+#include <QByteArray>
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace nv {
 
@@ -75,6 +77,8 @@ CueRecord DecodeCueRecord(const unsigned char* bytes);
 
 // Strings are converted to Windows-1252 and cut to their field; pads and reserved bytes are zero.
 CueRecordBytes EncodeCueRecord(const CueRecord& record);
+// The records one after another, as a cue file holds them.
+QByteArray EncodeCueRecords(const std::vector<CueRecord>& records);
 
 // Reads the fields an old 380-byte record holds (name through TimeLineSpot). StartTime, StopTime,
 // Speed, CrossFadeCue and Mask are 0 / false.

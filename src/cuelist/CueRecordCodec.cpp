@@ -93,6 +93,16 @@ CueRecord DecodeLegacyCueRecord(const unsigned char* b) {
     return r;
 }
 
+QByteArray EncodeCueRecords(const std::vector<CueRecord>& records) {
+    QByteArray bytes;
+    bytes.reserve(qsizetype(records.size()) * kCueRecordSize);
+    for (const CueRecord& r : records) {
+        const CueRecordBytes b = EncodeCueRecord(r);
+        bytes.append(reinterpret_cast<const char*>(b.data()), kCueRecordSize);
+    }
+    return bytes;
+}
+
 CueRecordBytes EncodeCueRecord(const CueRecord& r) {
     using namespace CueOffset;
     CueRecordBytes bytes{};

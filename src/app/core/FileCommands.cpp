@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "app/core/FileQuestions.h"
 #include "app/core/ListCommands.h"
 #include "app/core/MainShow.h"
 #include "cuelist/CueFormat.h"
@@ -11,27 +12,13 @@
 #include "cuelist/CuePath.h"
 #include "cuelist/Settings.h"
 #include "show/FileKinds.h"
+#include "support/AtomicFileWriter.h"
 #include "support/Delay.h"
+#include "support/FileCopy.h"
 #include "support/Log.h"
 #include "support/OperatorPort.h"
 
 namespace nv {
-
-namespace {
-
-const QString kCueFilter = QStringLiteral("Cue Files (*.cue)|*.CUE|All Files|*.*");
-
-// A name typed into a dialog ends at its first carriage return.
-QString UpToReturn(const QString& name) {
-    const int cr = name.indexOf(QLatin1Char('\r'));
-    return cr < 0 ? name : name.left(cr);
-}
-
-bool SameFile(const QString& a, const QString& b) {
-    return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
-}
-
-}  // namespace
 
 FileCommands::FileCommands(MainShow& show) : show_(show) {}
 
@@ -100,7 +87,7 @@ void FileCommands::NewShow() {
                        MsgKind::Confirmation, mbYes | mbNo, mbYes});
     FileQuestion save{FileChoice::Save, QStringLiteral("Select Directory and Enter new File Name"),
                       StartFolder(),    QString(),
-                      kCueFilter,       QStringLiteral("cue")};
+                      kCueFileFilter,   QStringLiteral("cue")};
     if (folderFirst == mbYes) {
         const QStringList folder = op.ChooseFiles(
             {FileChoice::Folder, QStringLiteral("Select or make the Directory for the new Cue File"),
@@ -109,9 +96,9 @@ void FileCommands::NewShow() {
         save.title = QStringLiteral("Enter new File Name");
         save.folder = folder.first();
     }
-    const QStringList chosen = op.ChooseFiles(save);
+    const QString chosen = OneAnswer(op, save);
     if (chosen.isEmpty()) return;
-    const QString name = QFileInfo(UpToReturn(chosen.first())).absoluteFilePath();
+    const QString name = QFileInfo(chosen).absoluteFilePath();
     if (QFileInfo::exists(name)) {
         op.MessageDlg({QStringLiteral("Duplicate file name"),
                        QStringLiteral("A file with that name already exists.\n\rPlease choose another name."),
@@ -135,11 +122,10 @@ void FileCommands::NewShow() {
 
 void FileCommands::OpenChosen() {
     LeaveShow();
-    const QStringList chosen =
-        show_.Operator().ChooseFiles({FileChoice::Open, QStringLiteral("Select Cue file"), StartFolder(),
-                                      QString(), kCueFilter, QString()});
+    const QString chosen = OneAnswer(show_.Operator(), {FileChoice::Open, QStringLiteral("Select Cue file"),
+                                                        StartFolder(), QString(), kCueFileFilter, QString()});
     if (chosen.isEmpty()) return;
-    const QString name = QFileInfo(chosen.first()).absoluteFilePath();
+    const QString name = QFileInfo(chosen).absoluteFilePath();
     AddToRecent(name);
     OpenShow(name);
 }
@@ -174,13 +160,12 @@ void FileCommands::BackupSaveAs() {
                        QStringLiteral("Would you like to copy all the sound and video files as well?\rThe "
                                       "backup Cue File will be changed accordingly."),
                        MsgKind::Confirmation, mbYes | mbNo, mbNo}) == mbYes;
-    const QStringList chosen = op.ChooseFiles(
-        {FileChoice::Save,
-         QStringLiteral(
-             "Backup File Location and Name (start with \"\\newdirname\\\" for a new directory too)"),
-         ShowsFolder(), QString(), kCueFilter, QStringLiteral("cue")});
-    if (chosen.isEmpty()) return;
-    QString target = UpToReturn(chosen.first());
+    QString target = OneAnswer(
+        op, {FileChoice::Save,
+             QStringLiteral(
+                 "Backup File Location and Name (start with \"\\newdirname\\\" for a new directory too)"),
+             ShowsFolder(), QString(), kCueFileFilter, QStringLiteral("cue")});
+    if (target.isEmpty()) return;
     target.replace(QLatin1Char('\\'), QLatin1Char('/'));
     target = QFileInfo(QDir(ShowsFolder()), target).absoluteFilePath();
     if (SameFile(target, cues.CueFileName)) {
@@ -234,41 +219,16 @@ bool FileCommands::WriteBackup(const QString& target, bool withMedia, QStringLis
             if (path.trimmed().isEmpty()) continue;
             const QString source = resolver.Resolve(path);
             const QString copy = folder + QLatin1Char('/') + QFileInfo(source).fileName();
-            if (!SameFile(source, copy)) {
-                QFile::remove(copy);
-                if (!QFile::copy(source, copy)) {
-                    notCopied << path;
-                    continue;
-                }
+            if (!SameFile(source, copy) && !CopyFileStream(source, copy)) {
+                notCopied << path;
+                continue;
             }
             r.file = QFileInfo(source).fileName() + params;
         }
     }
     // The copy is made whole beside its place and then put there, so an old backup of that name
     // is never left half replaced.
-    CueFile backup;
-    QFile::remove(target);
-    {
-        QFile create(target);
-        if (!create.open(QIODevice::WriteOnly)) {
-            error = create.errorString();
-            return false;
-        }
-    }
-    if (!backup.Open(target)) {
-        error = backup.ErrorString();
-        return false;
-    }
-    try {
-        backup.RewriteAll(records);
-    } catch (const CueFileError& e) {
-        error = QString::fromStdString(e.what());
-        backup.Close();
-        QFile::remove(target);
-        return false;
-    }
-    backup.Close();
-    return true;
+    return AtomicFileWriter::WriteFile(target, EncodeCueRecords(records), &error);
 }
 
 void FileCommands::Append() {
@@ -280,7 +240,7 @@ void FileCommands::Append() {
         return;
     }
     const QStringList chosen = op.ChooseFiles({FileChoice::Open, QStringLiteral("Select Cue file to Add on"),
-                                               StartFolder(), QString(), kCueFilter, QString()});
+                                               StartFolder(), QString(), kCueFileFilter, QString()});
     if (chosen.isEmpty()) return;
     QFile other(chosen.first());
     if (!other.open(QIODevice::ReadOnly)) {

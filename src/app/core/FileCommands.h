@@ -43,8 +43,10 @@ class FileCommands {
     // A new, empty show is current: the desktop program opens the editor for its first cue.
     std::function<void()> onNewShow;
 
-  private:
+    // Where the choosers start: the open show's folder, else the program folder.
     QString StartFolder() const;
+
+  private:
     // "Shows" in the program folder, or the program folder itself when there is none.
     QString ShowsFolder() const;
     // The current show's name is what the next start opens.

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "app/core/FileCommands.h"
+#include "app/core/FileQuestions.h"
 #include "app/core/ListCommands.h"
 #include "app/core/MainShow.h"
 #include "cuelist/CsvExport.h"
@@ -26,43 +27,11 @@
 namespace nv {
 namespace {
 
-const QString kCueFilter = QStringLiteral("Cue Files (*.cue)|*.CUE|All Files|*.*");
 const QString kMediaFilter = QStringLiteral(
     "All Files|*.*|Sound Files|*.WAV;*.MP3;*.WMA;*.OGG;*.CDA;*.M3U;*.M4A;*.FLAC;*.AC3;*.AIF;*.AIFF|Video "
     "Files|*.AVI;*.DIVX;*.MPG;*.WMV;*.MOV;*.MP4;*.MPV;*.MKV;*.M4V;*.MPEG;*.VOB;*.JPG;*.JPEG;*.JFIF;*.BMP;*."
     "GIF;"
     "*.PNG;*.TIF");
-
-// A dialog's answer, up to its first carriage return: a name pasted with a line break in it
-// must not become part of a file name.
-QString FirstLine(const QString& text) {
-    return text.section(QLatin1Char('\r'), 0, 0);
-}
-
-QString OneAnswer(OperatorPort& op, const FileQuestion& q) {
-    const QStringList answer = op.ChooseFiles(q);
-    return answer.isEmpty() ? QString() : FirstLine(answer.first());
-}
-
-QString SamePathKey(const QString& path) {
-    const QFileInfo info(QDir::fromNativeSeparators(path));
-    const QString canonical = info.canonicalFilePath();
-    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
-}
-
-bool SameFile(const QString& a, const QString& b) {
-    return !a.isEmpty() && !b.isEmpty() && SamePathKey(a) == SamePathKey(b);
-}
-
-QByteArray FileBytes(const std::vector<CueRecord>& records) {
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(records.size()) * kCueRecordSize);
-    for (const CueRecord& r : records) {
-        const CueRecordBytes b = EncodeCueRecord(r);
-        out.append(reinterpret_cast<const char*>(b.data()), kCueRecordSize);
-    }
-    return out;
-}
 
 std::vector<QString> RowNames(CueList& cues) {
     std::vector<QString> names;
@@ -104,12 +73,6 @@ NewRecordDefaults ShowFileTools::Defaults() {
     return d;
 }
 
-QString ShowFileTools::StartFolder() const {
-    CueList& cues = show_.Cues();
-    if (!cues.CueFolder.isEmpty()) return cues.CueFolder;
-    return QDir::currentPath();
-}
-
 bool ShowFileTools::IsOpenShow(const QString& path) const {
     CueList& cues = show_.Cues();
     return cues.File().IsOpen() && SameFile(path, cues.CueFileName);
@@ -125,7 +88,7 @@ void ShowFileTools::WriteShow(const QString& path, const std::vector<CueRecord>&
                 (what + QStringLiteral(": ") + path + QStringLiteral(": ") + error).toStdString());
         return;
     }
-    if (!AtomicFileWriter::WriteFile(path, FileBytes(records), &error))
+    if (!AtomicFileWriter::WriteFile(path, EncodeCueRecords(records), &error))
         throw CueFileError((what + QStringLiteral(": ") + path + QStringLiteral(": ") + error).toStdString());
 }
 
@@ -141,7 +104,7 @@ void ShowFileTools::ExportCsv() {
     FileQuestion q;
     q.kind = FileChoice::Save;
     q.title = QStringLiteral("Export Cue File to ...");
-    q.folder = StartFolder();
+    q.folder = show_.Files().StartFolder();
     q.name = QFileInfo(cues.CueFileName).fileName().section(QLatin1Char('.'), 0, 0);
     q.filter = QStringLiteral("CSV files|*.csv|All files|*.*");
     q.defaultSuffix = QStringLiteral("csv");
@@ -174,8 +137,8 @@ void ShowFileTools::Import(OldCueFormat format) {
     open.title = format == OldCueFormat::Norvane328 ? QStringLiteral("Select existing Norvane file")
                  : format == OldCueFormat::Pro308   ? QStringLiteral("Select existing Norvane Pro file")
                                                     : QStringLiteral("Select existing Norvane Veltra file");
-    open.folder = StartFolder();
-    open.filter = kCueFilter;
+    open.folder = show_.Files().StartFolder();
+    open.filter = kCueFileFilter;
     const QString oldPath = OneAnswer(op, open);
     if (oldPath.isEmpty()) return;
     QFile oldFile(oldPath);
@@ -191,7 +154,7 @@ void ShowFileTools::Import(OldCueFormat format) {
     save.kind = FileChoice::Save;
     save.title = QStringLiteral("Select Directory and Enter File name of new file");
     save.folder = QFileInfo(oldPath).absolutePath();
-    save.filter = kCueFilter;
+    save.filter = kCueFileFilter;
     save.defaultSuffix = QStringLiteral("cue");
     const QString newPath = OneAnswer(op, save);
     if (newPath.isEmpty()) return;
@@ -217,7 +180,7 @@ void ShowFileTools::CreateFromFiles() {
     FileQuestion pick;
     pick.kind = FileChoice::OpenMany;
     pick.title = QStringLiteral("Select the Files for the Cue list");
-    pick.folder = StartFolder();
+    pick.folder = show_.Files().StartFolder();
     pick.filter = kMediaFilter;
     QStringList files = op.ChooseFiles(pick);
     for (QString& f : files)
@@ -239,7 +202,7 @@ void ShowFileTools::CreateFromFiles() {
     save.kind = FileChoice::Save;
     save.title = QStringLiteral("Cuefile Name and Location to Save everything to");
     save.folder = mediaFolder;
-    save.filter = kCueFilter;
+    save.filter = kCueFileFilter;
     save.defaultSuffix = QStringLiteral("cue");
     const QString showPath = OneAnswer(op, save);
     if (showPath.isEmpty() || !MayReplace(op, showPath)) return;
@@ -281,7 +244,7 @@ void ShowFileTools::CreatePlaylist() {
     FileQuestion q;
     q.kind = FileChoice::Folder;
     q.title = QStringLiteral("Create Playlist from Folder");
-    q.folder = StartFolder();
+    q.folder = show_.Files().StartFolder();
     const QString folder = OneAnswer(op, q);
     if (folder.isEmpty()) return;
     const QString playlist = QDir(folder).filePath(QStringLiteral("playlist.m3u"));
@@ -305,8 +268,8 @@ void ShowFileTools::Relocate() {
     FileQuestion open;
     open.kind = FileChoice::Open;
     open.title = QStringLiteral("Select existing Cue file");
-    open.folder = StartFolder();
-    open.filter = kCueFilter;
+    open.folder = show_.Files().StartFolder();
+    open.filter = kCueFileFilter;
     const QString path = OneAnswer(op, open);
     if (path.isEmpty()) return;
     const bool openShow = IsOpenShow(path);

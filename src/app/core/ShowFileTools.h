@@ -45,7 +45,6 @@ class ShowFileTools {
     NewRecordDefaults Defaults();
 
   private:
-    QString StartFolder() const;
     bool IsOpenShow(const QString& path) const;
     // Puts `records` into the show file at `path`: through the edit history when it is the open
     // show, else written whole beside it and renamed into place.
