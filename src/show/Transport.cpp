@@ -80,15 +80,10 @@ void Transport::btnStopAllClick() {
     show_.TDelay.SetEnabled(false);
     show_.Fading().StopFadeT();
 
-    // Whether anything was sounding: only then is there a stop to let settle below.
-    bool sounding = s.VideoCue;
     if (show_.RowCount() > 0) {
         show_.Panel().PlayEnabled = false;
         if (show_.Hooks().videoCommand) show_.Hooks().videoCommand(-1, QStringLiteral("stopall"));
         for (int r = 0; r <= show_.LastRow(); ++r) {
-            const unsigned state = show_.MixerState(r);
-            sounding = sounding || state == audio::ACTIVE_PLAYING || state == audio::ACTIVE_PAUSED ||
-                       state == audio::ACTIVE_STALLED;
             show_.Repaint(r);
             // The chains are released, not only forgotten: every Stop All would otherwise leave
             // them behind in the engine.
@@ -101,8 +96,7 @@ void Transport::btnStopAllClick() {
 
     if (show_.RowCount() > 0) {
         show_.SelectRow(show_.CurrentRow());
-        // A list read again after an edit stops all with nothing playing: no wait then.
-        if (sounding) Delay(kStopAllSettleMs);
+        Delay(kStopAllSettleMs);
         show_.Dispatch().ClickCueList();
         StopPlay(show_.CurrentRow());
     }
