@@ -3,7 +3,9 @@
 //   tap-to-sound: a tap on Play in the page until the cue's first sample in the recording, beside
 //     paplay (a plain player started at a known moment) measured on the same recording clock;
 //   50 pages while 16 cues play: commands sent from every page against those the program logged,
-//     and how long a new selection takes to show on all 50 pages.
+//     and how long a new selection takes to show on all 50 pages;
+//   the program's own share of that: 50 plain WebSocket clients in this process, no browser, from
+//     "goto" sent by one of them to "next" read by the last.
 // Figures are printed, median and worst; nothing is asserted.
 #include <QCoreApplication>
 #include <QDateTime>
@@ -12,9 +14,11 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QProcess>
+#include <QWebSocket>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "BrowserDriver.h"
@@ -93,6 +97,52 @@ Stats Of(std::vector<double> v) {
     return s;
 }
 
+// From "goto" sent by one plain client to "next" read by all of them, per round; the clients are
+// this process's own sockets, so what is left is the program's selection and its fan-out.
+std::vector<double> ProgramFanOut(WebRemoteRig& rig, int clients, int rounds) {
+    std::vector<std::unique_ptr<QWebSocket>> sockets;
+    std::vector<QString> last(static_cast<std::size_t>(clients));
+    for (int i = 0; i < clients; ++i) {
+        auto s = std::make_unique<QWebSocket>();
+        QObject::connect(s.get(), &QWebSocket::textMessageReceived,
+                         [&last, i](const QString& text) { last[static_cast<std::size_t>(i)] = text; });
+        s->open(QUrl(rig.SocketUrl()));
+        sockets.push_back(std::move(s));
+    }
+    const bool open = WaitUntil(
+        [&] {
+            return std::all_of(sockets.begin(), sockets.end(),
+                               [](const auto& s) { return s->state() == QAbstractSocket::ConnectedState; });
+        },
+        10000);
+    std::vector<double> times;
+    if (!open) {
+        std::fprintf(stderr, "web: the plain clients could not all connect\n");
+        return times;
+    }
+    for (int round = 0; round < rounds; ++round) {
+        const int row = (round * 7 + 2) % kCues;
+        const QString want = QStringLiteral("next%1").arg(row);
+        for (auto& text : last)
+            text.clear();
+        QElapsedTimer t;
+        t.start();
+        sockets[static_cast<std::size_t>(round % clients)]->sendTextMessage(
+            QStringLiteral("goto %1").arg(row + 1));
+        // Waits here do not pump in 5 ms steps: the sockets are read as soon as they have data.
+        while (t.elapsed() < 5000 &&
+               !std::all_of(last.begin(), last.end(), [&](const QString& text) { return text == want; }))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        if (std::all_of(last.begin(), last.end(), [&](const QString& text) { return text == want; }))
+            times.push_back(double(t.nsecsElapsed()) / 1e6);
+        // The program takes a limited number of messages a second from one client.
+        WaitUntil([] { return false; }, 100);
+    }
+    for (auto& s : sockets)
+        s->close();
+    return times;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,7 +162,8 @@ int main(int argc, char** argv) {
         return skip ? 0 : 1;
     }
     QDir().mkpath(rig.Folder("profile"));
-    BrowserDriver browser(rig.Folder("profile"));
+    auto browserOwner = std::make_unique<BrowserDriver>(rig.Folder("profile"));
+    BrowserDriver& browser = *browserOwner;
     if (!browser.Ready(&why)) {
         std::printf("web: failed (%s)\n", qPrintable(why));
         return 1;
@@ -198,13 +249,17 @@ int main(int argc, char** argv) {
         for (int p : pages) {
             browser.Call(Req("forgetActive", {{"page", p}}), 5000);
         }
+        // The pages wait without being asked anything more: their observers answer when the row
+        // shows. The waits are all in place before the tap, so no question of the driver's
+        // competes with the selection for the renderers.
+        for (int p : pages)
+            waits.push_back(
+                browser.Send(Req("waitActive", {{"page", p}, {"row", row}, {"timeoutMs", 8000}})));
+        WaitUntil([] { return false; }, 300);
         const double tapMs =
             browser.Call(Req("tap", {{"page", pages[round % pages.size()]}, {"row", row}}), 5000, &error)
                 .toDouble();
         ++sent;
-        for (int p : pages)
-            waits.push_back(
-                browser.Send(Req("waitActive", {{"page", p}, {"row", row}, {"timeoutMs", 5000}})));
         double worst = 0;
         double first = 1e9;
         for (int id : waits) {
@@ -259,5 +314,10 @@ int main(int argc, char** argv) {
     std::printf("web-selection-on-all-pages-worst: %.1f ms | limit: 100 ms\n", sel.worst);
     const Stats one = Of(firstPage);
     std::printf("web-selection-on-first-page-median: %.1f ms | worst: %.1f ms\n", one.median, one.worst);
+    std::fflush(stdout);
+    browserOwner.reset();
+    const Stats fanOut = Of(ProgramFanOut(rig, kPages, kRounds * 3));
+    std::printf("web-goto-to-next-on-%d-plain-clients-median: %.1f ms | worst: %.1f ms (%d rounds)\n", kPages,
+                fanOut.median, fanOut.worst, fanOut.n);
     return 0;
 }

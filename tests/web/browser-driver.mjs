@@ -26,10 +26,20 @@ function page(n) {
 async function installWatch(p) {
   await p.evaluate(() => {
     window.nvActiveTimes = {};
+    // Waiters are woken by the observer itself: polling 50 pages every few milliseconds would
+    // take the very processor time the pages need to show the selection.
+    window.nvActiveWaiters = [];
     const grid = document.querySelector('#grid tbody');
     new MutationObserver(() => {
       const active = grid.querySelector('tr.active');
-      if (active) window.nvActiveTimes[active.dataset.row] = performance.timeOrigin + performance.now();
+      if (!active) return;
+      const row = active.dataset.row;
+      window.nvActiveTimes[row] = performance.timeOrigin + performance.now();
+      window.nvActiveWaiters = window.nvActiveWaiters.filter((w) => {
+        if (String(w.row) !== row) return true;
+        w.resolve(window.nvActiveTimes[row]);
+        return false;
+      });
     }).observe(grid, { subtree: true, childList: true, attributes: true, attributeFilter: ['class'] });
   });
 }
@@ -67,10 +77,18 @@ const ops = {
   },
   // Waits until the row is active; answers when that happened (ms since the epoch).
   async waitActive({ page: n, row, timeoutMs }) {
-    const p = page(n);
-    await p.waitForFunction((r) => window.nvActiveTimes && window.nvActiveTimes[r] !== undefined, row,
-      { timeout: timeoutMs, polling: 5 });
-    return p.evaluate((r) => window.nvActiveTimes[r], row);
+    return page(n).evaluate(({ r, ms }) => new Promise((resolve, reject) => {
+      if (window.nvActiveTimes[r] !== undefined) {
+        resolve(window.nvActiveTimes[r]);
+        return;
+      }
+      const waiter = { row: r, resolve };
+      window.nvActiveWaiters.push(waiter);
+      setTimeout(() => {
+        window.nvActiveWaiters = window.nvActiveWaiters.filter((w) => w !== waiter);
+        reject(new Error('row ' + r + ' not active after ' + ms + ' ms'));
+      }, ms);
+    }), { r: row, ms: timeoutMs });
   },
   async forgetActive({ page: n }) {
     await page(n).evaluate(() => { window.nvActiveTimes = {}; });

@@ -22,10 +22,23 @@
   let knownSelection = -1;
   const logLines = [];
 
+  // The box is written once per frame at most: a selection that arrives on every page at once
+  // should cost each page as little as possible before it shows. A hidden page gets no frames,
+  // so it writes at once.
+  let logPending = false;
+  function writeLog() {
+    logPending = false;
+    logBox.value = logLines.join('\n');
+  }
   function log(text) {
     logLines.unshift(text);
     if (logLines.length > LOG_LINES) logLines.length = LOG_LINES;
-    logBox.value = logLines.join('\n');
+    if (document.visibilityState !== 'visible') {
+      writeLog();
+    } else if (!logPending) {
+      logPending = true;
+      requestAnimationFrame(writeLog);
+    }
   }
 
   // Names arrive URL-encoded ("Thunder+%26+rain"); the operator reads them plain.
@@ -92,13 +105,26 @@
     return true;
   }
 
+  // Scrolling waits for the frame, when the layout is being made anyway; asking for it at once
+  // would make the page lay itself out twice for every selection.
+  let scrollPending = false;
+  function scrollToActive() {
+    scrollPending = false;
+    const rows = grid.rows;
+    if (activeRow >= 0 && activeRow < rows.length) rows[activeRow].scrollIntoView({ block: 'nearest' });
+  }
   function setActive(row, scroll) {
     const rows = grid.rows;
     if (activeRow >= 0 && activeRow < rows.length) rows[activeRow].classList.remove('active');
     activeRow = row;
     if (row >= 0 && row < rows.length) {
       rows[row].classList.add('active');
-      if (scroll) rows[row].scrollIntoView({ block: 'nearest' });
+      if (scroll && document.visibilityState !== 'visible') {
+        scrollToActive();
+      } else if (scroll && !scrollPending) {
+        scrollPending = true;
+        requestAnimationFrame(scrollToActive);
+      }
     }
   }
 

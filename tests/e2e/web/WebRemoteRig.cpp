@@ -85,8 +85,8 @@ bool WebRemoteRig::Start(const std::vector<RigTone>& tones, QString* why, bool* 
     program_ = std::make_unique<NorvaneInstance>();
     program_->Set("Device", device);
     program_->Set("DeviceName", deviceName);
-    const int wsPort = FreeTcpPorts(1);
-    program_->Set("WebRemotePort", wsPort);
+    socketPort_ = FreeTcpPorts(1);
+    program_->Set("WebRemotePort", socketPort_);
     pagePort_ = FreeTcpPorts(1);
     const QString folder = program_->ProgramFolder();
     if (!QFile::copy(QStringLiteral(VELMORI_BINARY), folder + "/velmori") ||
@@ -154,6 +154,10 @@ bool WebRemoteRig::Restart(QString* why) {
 QString WebRemoteRig::PageUrl(bool withKey) const {
     return QStringLiteral("http://127.0.0.1:%1/").arg(pagePort_) +
            (withKey ? QStringLiteral("?key=") + key_ : QString());
+}
+
+QString WebRemoteRig::SocketUrl() const {
+    return QStringLiteral("ws://127.0.0.1:%1/?key=").arg(socketPort_) + key_;
 }
 
 std::vector<double> WebRemoteRig::Levels(double hz) const {

@@ -39,6 +39,8 @@ class WebRemoteRig {
     bool Restart(QString* why);
     // The page's address on loopback, with its key (or without).
     QString PageUrl(bool withKey = true) const;
+    // The program's WebSocket address on loopback, with the page's key.
+    QString SocketUrl() const;
     NorvaneInstance& Program() { return *program_; }
     // The recorded samples so far; the recording's time 0 is RecordingStartMs (epoch ms, about).
     std::vector<float> Samples() const { return recorder_->Samples(); }
@@ -58,6 +60,7 @@ class WebRemoteRig {
     QString show_;
     QString key_;
     int pagePort_ = 0;
+    int socketPort_ = 0;
     qint64 recordingStartMs_ = 0;
 };
 
