@@ -245,6 +245,7 @@ void VideoCues::LoadedVPlay(int row) {
             show_.SetGridText(4, prev, QString());
         }
         ps.playerRow = row;
+        st_.playedFile = ps.file;
     }
     ps.position = 0;
     ps.shownPosition = -1;
