@@ -255,7 +255,8 @@ void VideoTrimDialog::PaintPanel(QPainter& p) const {
     const QImage& frame = preview_->Frame();
     if (model_->Mode() == TrimMode::Timing && !frame.isNull()) p.drawImage(0, 0, frame);
     const TrimHandles& h = model_->Handles();
-    const int s = TrimHandles::kSize;
+    // The far edge of a handle is its last pixel, so the outline stays on the panel.
+    const int s = TrimHandles::kSize - 1;
     // The outline runs round the outer corners of the four handles.
     const QPoint corners[] = {
         {h.At(1).left, h.At(1).top},

@@ -44,6 +44,8 @@ class VideoTrimDialog : public QDialog {
 
     VideoTrim& Model() { return *model_; }
     const MpvTrimPreview& Preview() const { return *preview_; }
+    // Escape and the window's close: nothing reaches the editor.
+    void reject() override;
     // The panel as drawn now.
     QImage PanelPicture() const;
 
@@ -54,7 +56,6 @@ class VideoTrimDialog : public QDialog {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void reject() override;
 
   private:
     void Refresh();
