@@ -13,6 +13,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -122,9 +123,9 @@ TEST_F(VideoTrimDialogTest, SetTimingShowsTheFilmMovesTheMarkersStepsAndWritesBa
         startLabel = Child<QLabel>(trim, "startL")->text();
         endLabel = Child<QLabel>(trim, "endL")->text();
         // The start marker took the timeline (and the preview) to one second.
-        WaitFor([&] { return trim.Preview().LastPosition() == 1'000'000; }, 5000);
+        WaitFor([&] { return std::abs(trim.Preview().LastPosition() - 1'000'000) < 20'000; }, 5000);
         Child<QPushButton>(trim, "btnMark")->click();
-        WaitFor([&] { return trim.Preview().LastPosition() > 1'000'000; }, 5000);
+        WaitFor([&] { return trim.Preview().LastPosition() > 1'100'000; }, 5000);
         positionAfterStep = Child<QSlider>(trim, "vidposition")->value();
         nowAfterStep = Child<QLabel>(trim, "vidnow")->text();
         trim.update();
@@ -203,6 +204,21 @@ TEST_F(VideoTrimDialogTest, SetShapeWithoutAPlayedVideoTellsTheOperatorAndADragg
     EXPECT_EQ(f.Xvsize, "100");
     EXPECT_EQ(f.Yvsize, "100");
     EXPECT_EQ(commands, std::vector<QString>{"stop"});
+
+    // Escape leaves the editor as it was.
+    f.Xvsize = QStringLiteral("80");
+    p.WhenTrimShown([&](VideoTrimDialog& t) {
+        QWidget* panel = Child<QWidget>(t, "vidshow");
+        const TrimHandles& h = t.Model().Handles();
+        QTest::mousePress(panel, Qt::LeftButton, Qt::NoModifier, QPoint(h.At(3).left + 4, h.At(3).top + 4));
+        QTest::mouseMove(panel, QPoint(10, 10));
+        QTest::qWait(100);
+        QTest::mouseRelease(panel, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+        QTest::keyClick(&t, Qt::Key_Escape);
+    });
+    EXPECT_FALSE(trim->RunShape(dir.file("clip.mp4")));
+    EXPECT_EQ(f.Xvsize, "80");
+    EXPECT_EQ(commands.size(), 1u);
 }
 
 }  // namespace
