@@ -402,7 +402,7 @@ void CueEditorDialog::Build() {
     lower->addWidget(Stoptime_, 0, 3);
     auto* startStop = new QPushButton(QStringLiteral("Start/Stop"), this);
     startStop->setObjectName(QStringLiteral("btnStartStop"));
-    startStop->setToolTip(QStringLiteral("Set the start and stop on the waveform"));
+    startStop->setToolTip(QStringLiteral("Set the start and stop times on the waveform or the film"));
     startStop->setAutoDefault(false);
     connect(startStop, &QPushButton::clicked, this, [this] { StartStopClicked(); });
     lower->addWidget(startStop, 0, 6);
