@@ -74,16 +74,26 @@ void Transport::btnStopAllClick() {
         s.CheckRunning = false;
         return;
     }
+    // This is the Stop All a freshly loaded show waits for; the selection below must not run a
+    // second one inside it, which would end the "stopping" state early and let a cue that plays
+    // when selected start (and be cut off) in the middle of Stop All.
+    s.StopAllOnNextSelect = false;
+    const bool nested = s.StoppingAll;
     s.StoppingAll = true;
     show_.RunTimerT.SetEnabled(false);
     show_.Panel().LoopIndicator = false;
     show_.TDelay.SetEnabled(false);
     show_.Fading().StopFadeT();
 
+    // Whether anything was sounding: only then is there a stop to let settle below.
+    bool sounding = s.VideoCue;
     if (show_.RowCount() > 0) {
         show_.Panel().PlayEnabled = false;
         if (show_.Hooks().videoCommand) show_.Hooks().videoCommand(-1, QStringLiteral("stopall"));
         for (int r = 0; r <= show_.LastRow(); ++r) {
+            const unsigned state = show_.MixerState(r);
+            sounding = sounding || state == audio::ACTIVE_PLAYING || state == audio::ACTIVE_PAUSED ||
+                       state == audio::ACTIVE_STALLED;
             show_.Repaint(r);
             // The chains are released, not only forgotten: every Stop All would otherwise leave
             // them behind in the engine.
@@ -96,11 +106,12 @@ void Transport::btnStopAllClick() {
 
     if (show_.RowCount() > 0) {
         show_.SelectRow(show_.CurrentRow());
-        Delay(kStopAllSettleMs);
+        // A list read again after an edit stops all with nothing playing: no wait then.
+        if (sounding) Delay(kStopAllSettleMs);
         show_.Dispatch().ClickCueList();
         StopPlay(show_.CurrentRow());
     }
-    s.StoppingAll = false;
+    s.StoppingAll = nested;
 }
 
 void Transport::btnPauseMouseDown(Qt::MouseButton button) {

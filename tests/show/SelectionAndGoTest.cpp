@@ -217,6 +217,27 @@ TEST_F(SelectionAndGoTest, FirstSelectionAfterALoadStopsEverything) {
     EXPECT_NEAR(Level(), 16000.0 / 32768, 0.01);
 }
 
+TEST_F(SelectionAndGoTest, StopAllRightAfterALoadPlaysNothingAndKeepsTheSelectionReady) {
+    CueRecord autoPlay = SoundCue("second", "b.wav");
+    autoPlay.autoPlay = QStringLiteral("1");
+    Load({SoundCue("first", "a.wav"), autoPlay});
+    Select(1);
+    ASSERT_TRUE(Running(1));
+    // Loaded again with the cue that plays when selected still selected, then Stop All pressed:
+    // that is the Stop All the load waits for, and it must not start the cue.
+    Load({SoundCue("first", "a.wav"), autoPlay});
+    ASSERT_EQ(cues.CurrentRow, 1);
+    show->State().LastSoundRow = -1;  // set by every start of a sound cue
+    show->Transports().btnStopAllClick();
+    EXPECT_EQ(show->State().LastSoundRow, -1) << "the line was started and cut off";
+    EXPECT_FALSE(show->State().StoppingAll);
+    EXPECT_FALSE(show->State().StopAllOnNextSelect);
+    EXPECT_FALSE(Running(1));
+    EXPECT_NE(Stream(1), 0u) << "the selected line is ready for Go";
+    Render(0.1);
+    EXPECT_FLOAT_EQ(Level(), 0.0f);
+}
+
 TEST_F(SelectionAndGoTest, CommandCuesMoveOnOnlyWhenTheirLinkSentThem) {
     CueRecord midi = SoundCue("Midi Control", "91.3C.40");
     midi.kind = QStringLiteral("6");
