@@ -141,6 +141,7 @@ void VideoTrim::SetPosition(int tenths) {
 }
 
 void VideoTrim::GoPosition(int tenths) {
+    stepPending_ = false;
     preview_.Seek(static_cast<long long>(tenths) * kMicrosecondsPerTenth);
     nowText_ = QString::number(tenths);
     Changed();
@@ -168,6 +169,7 @@ void VideoTrim::Test() {
 }
 
 void VideoTrim::PauseResume() {
+    stepPending_ = false;
     if (pauseCaption_ == QLatin1String("&Pause")) {
         preview_.Pause();
         pauseCaption_ = QStringLiteral("&Resume");
@@ -244,7 +246,6 @@ void VideoTrim::Opened(long long durationMicroseconds) {
 void VideoTrim::PositionReported(long long microseconds) {
     if (microseconds < 0 || !shown_) return;
     if (!trimPlaying_ && !stepPending_) return;
-    stepPending_ = false;
     const long long tenths = microseconds / kMicrosecondsPerTenth;
     position_ = Clamp(static_cast<int>(std::min<long long>(tenths, INT_MAX)));
     previewPos_ = position_;

@@ -113,7 +113,9 @@ class VideoTrim {
     bool opened_ = false;
     bool playable_ = false;
     bool trimPlaying_ = false;
-    // A step's position is shown like a playing one, though the preview stays paused.
+    // After a step the preview's positions are shown like playing ones, though it stays paused,
+    // until the window seeks or plays again: the step's own report may follow a late one of the
+    // seek before it.
     bool stepPending_ = false;
     bool loop_ = false;
     int start_ = 0, end_ = 0, position_ = 0, previewPos_ = 0;

@@ -270,10 +270,14 @@ TEST_F(VideoTrimTest, AStepShowsTheNewFrameOnTheTimeline) {
     trim.Step();
     EXPECT_EQ(preview.steps, 1);
     EXPECT_FALSE(trim.TrimPlaying());
+    // A late report of the seek before the step, then the step's own.
+    trim.PositionReported(1'200'000);
     trim.PositionReported(1'400'000);
     EXPECT_EQ(trim.Position(), 14);
-    trim.PositionReported(4'000'000);
-    EXPECT_EQ(trim.Position(), 14) << "only the step's own report moves the timeline";
+    EXPECT_EQ(trim.NowText(), "14");
+    trim.GoPosition(30);
+    trim.PositionReported(2'900'000);
+    EXPECT_EQ(trim.Position(), 14) << "once the window seeks again, the timeline is the operator's";
 }
 
 TEST_F(VideoTrimTest, SetShapeWithoutAPlayedVideoTellsTheOperatorAndDoesNotOpen) {

@@ -102,8 +102,8 @@ MpvTrimPreview::~MpvTrimPreview() {
     }
 }
 
-void MpvTrimPreview::Command(std::initializer_list<const char*> args) {
-    if (!render_) return;
+bool MpvTrimPreview::Command(std::initializer_list<const char*> args) {
+    if (!render_) return false;
     std::vector<const char*> list(args);
     list.push_back(nullptr);
     // Synchronous, so that a seek never overtakes the load before it.
@@ -111,11 +111,13 @@ void MpvTrimPreview::Command(std::initializer_list<const char*> args) {
     if (rc < 0)
         Log(QStringLiteral("Trim preview: mpv %1: %2")
                 .arg(QString::fromUtf8(list[0]), QString::fromUtf8(mpv_error_string(rc))));
+    return rc >= 0;
 }
 
 void MpvTrimPreview::Open(const QString& path) {
     if (!render_) return;
     loaded_ = false;
+    seeking_ = stepAfterSeek_ = false;
     pendingSeek_ = -1;
     duration_ = 0;
     lastPosition_ = -1;
@@ -132,7 +134,7 @@ void MpvTrimPreview::Seek(long long microseconds) {
         return;
     }
     const QByteArray at = QByteArray::number(microseconds / 1e6, 'f', 6);
-    Command({"seek", at.constData(), "absolute+exact"});
+    seeking_ = Command({"seek", at.constData(), "absolute+exact"});
 }
 
 void MpvTrimPreview::Pause() {
@@ -144,12 +146,18 @@ void MpvTrimPreview::Resume() {
 }
 
 void MpvTrimPreview::StepFrame() {
-    if (loaded_) Command({"frame-step"});
+    if (!loaded_) return;
+    if (seeking_) {
+        stepAfterSeek_ = true;
+        return;
+    }
+    Command({"frame-step"});
 }
 
 void MpvTrimPreview::Stop() {
     if (!render_) return;
     loaded_ = false;
+    seeking_ = stepAfterSeek_ = false;
     pendingSeek_ = -1;
     Command({"stop"});
     frame_ = QImage();
@@ -184,6 +192,13 @@ void MpvTrimPreview::Handle(const mpv_event& event) {
             if (onOpened) onOpened(duration_);
             break;
         }
+        case MPV_EVENT_PLAYBACK_RESTART:
+            seeking_ = false;
+            if (stepAfterSeek_ && loaded_) {
+                stepAfterSeek_ = false;
+                Command({"frame-step"});
+            }
+            break;
         case MPV_EVENT_END_FILE: {
             const auto* e = static_cast<const mpv_event_end_file*>(event.data);
             if (e->reason == MPV_END_FILE_REASON_ERROR)

@@ -50,13 +50,18 @@ class MpvTrimPreview : public QObject, public TrimPreview {
     void Drain();
     void Handle(const mpv_event& event);
     void Render();
-    void Command(std::initializer_list<const char*> args);
+    // False when mpv refused the command (logged).
+    bool Command(std::initializer_list<const char*> args);
 
     mpv_handle* mpv_ = nullptr;
     mpv_render_context* render_ = nullptr;
     std::atomic<bool> eventsPosted_{false};
     std::atomic<bool> renderPosted_{false};
     bool loaded_ = false;
+    // A seek runs until mpv restarts playback; a step asked for meanwhile waits for it, as mpv
+    // would drop it in the seek.
+    bool seeking_ = false;
+    bool stepAfterSeek_ = false;
     long long pendingSeek_ = -1;
     long long duration_ = 0;
     long long lastPosition_ = -1;
