@@ -12,6 +12,7 @@
 #include "editor/EditorSave.h"
 #include "show/ShowControl.h"
 #include "show/Transport.h"
+#include "support/Colors.h"
 #include "support/Conversions.h"
 #include "support/Delay.h"
 #include "support/Log.h"
@@ -108,6 +109,14 @@ void CueEditor::OpenForNew(EditorMode mode, const NewCueDefaults& d) {
     f.TriggerPlay = true;
     f.Speakers = QString::number(d.speakers);
     f.MonoSwitch = true;
+    if (show_.Options().darkBlack) {
+        // Under the Black list scheme a cue reads cream on black.
+        f.textColour = 0xFFFBF0;
+        f.backColour = 0x000000;
+    } else {
+        f.textColour = TColorToRgb(d.textColor);
+        f.backColour = TColorToRgb(d.bgndColor);
+    }
     state_ = EditorState{};
     state_.mode = mode;
     state_.NewCue = mode == EditorMode::Add;

@@ -9,6 +9,7 @@
 // Threads: main thread only. A save re-reads the show (ReadCues), which may ask questions and run
 // nested event loops.
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -91,6 +92,10 @@ class CueEditor {
         int advance = 0;
         int device = 1;
         int speakers = 15;
+        // Colours of the cue's text and background, as the settings hold them (Windows colour
+        // values, 0x00BBGGRR); the background defaults to the button face.
+        std::int32_t textColor = 0;
+        std::int32_t bgndColor = 0xF0F0F0;
         QString call;               // the cue call (Add with auto increment)
         QString description, file;  // a dropped file
     };

@@ -245,6 +245,10 @@ void VideoCues::LoadedVPlay(int row) {
             show_.SetGridText(4, prev, QString());
         }
         ps.playerRow = row;
+        // Only a picture the player can show counts: a missing file was never opened there.
+        if (ps.file == QLatin1String("LIVE") || ps.file.contains(QLatin1String(".com")) ||
+            QFileInfo::exists(ps.file))
+            st_.playedFile = ps.file;
     }
     ps.position = 0;
     ps.shownPosition = -1;

@@ -38,6 +38,9 @@ struct VideoState {
     VideoPlayerState main;
     VideoPlayerState second;
     VideoPlayerState& Of(Player p) { return p == Player::Main ? main : second; }
+    // The file of the last cue a local player was told to play; empty until one was (the trim
+    // window's Set Shape works on the picture it shows).
+    QString playedFile;
 
     // The prepared video cue.
     int fadeTimeMs = 0;

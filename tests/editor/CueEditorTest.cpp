@@ -150,6 +150,37 @@ TEST_F(CueEditorTest, AddingWritesOneRecordHoweverOftenItIsSaved) {
     EXPECT_EQ(records[3].name, "S4-Heavy rain");
 }
 
+// A new cue takes the text and background colours of the defaults, and under the Black list
+// scheme reads cream on black.
+TEST_F(CueEditorTest, ANewCueTakesTheDefaultColours) {
+    LoadThree();
+    struct Case {
+        bool black;
+        std::uint32_t text, back;           // the form, 0xRRGGBB
+        std::int32_t savedText, savedBack;  // the record, Windows colour values
+    } cases[] = {
+        {false, 0xFF0000, 0x00FFFF, 0x0000FF, 0xFFFF00},
+        {true, 0xFFFBF0, 0x000000, 0xF0FBFF, 0x000000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.black ? "Black" : "Light");
+        show->Options().darkBlack = c.black;
+        CueEditor::NewCueDefaults d;
+        d.textColor = 0x0000FF;  // red
+        d.bgndColor = 0xFFFF00;  // aqua
+        d.description = "Coloured";
+        d.file = "c.wav";
+        editor.OpenForNew(EditorMode::Add, d);
+        EXPECT_EQ(editor.Form().textColour, c.text);
+        EXPECT_EQ(editor.Form().backColour, c.back);
+        editor.Form().Stoptime = "1";
+        ASSERT_TRUE(editor.SaveClicked()) << op.titles().join(", ").toStdString();
+        const CueRecord saved = Records().back();
+        EXPECT_EQ(saved.textColor, c.savedText);
+        EXPECT_EQ(saved.backColor, c.savedBack);
+    }
+}
+
 TEST_F(CueEditorTest, InsertingMovesTheLaterCuesAndTheirReferencesDownOneLine) {
     CueRecord xfade = SoundCue("S4-Cross", "c.wav");
     xfade.crossFade = "1";

@@ -21,14 +21,17 @@
 #include <QVBoxLayout>
 
 #include "app/core/MainShow.h"
+#include "app/core/VideoControl.h"
 #include "app/ui/EditorMeters.h"
 #include "app/ui/LevelMeter.h"
 #include "app/ui/SpeakerOptionsDialog.h"
+#include "app/ui/VideoTrimDialog.h"
 #include "app/ui/WaveformDialog.h"
 #include "cuelist/CueKind.h"
 #include "cuelist/CuePath.h"
 #include "editor/CueEditor.h"
 #include "editor/EditorPlayback.h"
+#include "show/FileKinds.h"
 #include "show/LevelMeterFeed.h"
 #include "show/ShowControl.h"
 #include "support/Colors.h"
@@ -36,6 +39,8 @@
 #include "support/Delay.h"
 #include "support/Log.h"
 #include "support/OperatorPort.h"
+#include "video/VideoLink.h"
+#include "video/VideoShow.h"
 
 namespace nv {
 namespace {
@@ -347,6 +352,12 @@ void CueEditorDialog::Build() {
     tspeed_->setObjectName(QStringLiteral("tspeed"));
     pg->addRow(QStringLiteral("Speed"), vspeed_);
     pg->addRow(QString(), tspeed_);
+    btnSetup_ = new QPushButton(QStringLiteral("Setup"), positionGroup_);
+    btnSetup_->setObjectName(QStringLiteral("btnSetup"));
+    btnSetup_->setToolTip(QStringLiteral("Set the picture's place on the screen"));
+    btnSetup_->setAutoDefault(false);
+    connect(btnSetup_, &QPushButton::clicked, this, [this] { SetupClicked(); });
+    pg->addRow(btnSetup_);
     connect(vspeed_, &QSlider::valueChanged, this, [this](int v) {
         tspeed_->setText(QString::number(v + 100) + QLatin1Char('%'));
         if (!loading_) Changed();
@@ -391,7 +402,7 @@ void CueEditorDialog::Build() {
     lower->addWidget(Stoptime_, 0, 3);
     auto* startStop = new QPushButton(QStringLiteral("Start/Stop"), this);
     startStop->setObjectName(QStringLiteral("btnStartStop"));
-    startStop->setToolTip(QStringLiteral("Set the start and stop on the waveform"));
+    startStop->setToolTip(QStringLiteral("Set the start and stop times on the waveform or the film"));
     startStop->setAutoDefault(false);
     connect(startStop, &QPushButton::clicked, this, [this] { StartStopClicked(); });
     lower->addWidget(startStop, 0, 6);
@@ -597,6 +608,8 @@ void CueEditorDialog::ApplyKindLayout() {
     reverbGroup_->setVisible(!video);
     tempoGroup_->setVisible(!video);
     positionGroup_->setVisible(video);
+    const QString path = Edit2_->text().section(QLatin1Char(';'), 0, 0).trimmed();
+    btnSetup_->setVisible(IsVideo(path) || IsPicture(path));
     portsGroup_->setVisible(kind == Kind::NetworkVideo);
     recent_->setVisible(kind == Kind::Osc || kind == Kind::Mixer);
     xfadecue_->setVisible(!video);
@@ -837,9 +850,10 @@ void CueEditorDialog::StartStopClicked() {
     Store();
     const QString kind = editor_.KindCode();
     if (IsVideoKind(kind)) {
-        Log(
-            QStringLiteral("The video trim window is not built into this version yet; type the start and "
-                           "stop times into their fields"));
+        const QString file = editor_.Form().Edit2.section(QLatin1Char(';'), 0, 0).trimmed();
+        Trim().RunTiming(CuePathResolver(show_.Cues().CueFolder).Resolve(file));
+        // Close wrote into the form; Escape left it as it was.
+        Load();
         return;
     }
     if (kind != Kind::Sound) return;
@@ -875,6 +889,42 @@ void CueEditorDialog::StartStopClicked() {
     loop_->setChecked(result->loop);
     editor_.State().Vamped = result->vamp;
     Changed();
+}
+
+VideoTrimDialog& CueEditorDialog::Trim() {
+    if (trim_) return *trim_;
+    trim_ = new VideoTrimDialog(editor_, show_.Paths().programFolder, this);
+    trim_->editorTest() = [this] {
+        // The window wrote the rectangle into the form: the controls show it before the test
+        // takes them.
+        Load();
+        TestClicked();
+    };
+    trim_->playerCommand() = [this](const QString& command) { SendToVideoPlayer(command); };
+    trim_->onMessage() = [this](const QString& title, const QString& text) {
+        show_.Operator().ShowError(title, text);
+    };
+    return *trim_;
+}
+
+void CueEditorDialog::SendToVideoPlayer(const QString& command) {
+    video::VideoLink* link = show_.Video().Link();
+    if (!link) {
+        Log(QStringLiteral("Video command \"%1\" not sent: this program has no video link").arg(command));
+        return;
+    }
+    link->SendMsg(command);
+}
+
+void CueEditorDialog::SetupClicked() {
+    // The cue plays on its video player, held on its picture while the rectangle is set.
+    TestClicked();
+    Delay(500);
+    const QString file = editor_.Form().Edit2.section(QLatin1Char(';'), 0, 0).trimmed();
+    if (IsVideo(file) && !IsPicture(file)) SendToVideoPlayer(QStringLiteral("pause"));
+    video::VideoShow* videos = show_.Video().Videos();
+    Trim().RunShape(videos ? videos->State().playedFile : QString());
+    Load();
 }
 
 int CueEditorDialog::Run() {

@@ -29,6 +29,7 @@ class LevelMeterFeed;
 class TRLed;
 
 class SpeakerOptionsDialog;
+class VideoTrimDialog;
 class WaveformDialog;
 
 class CueEditorDialog : public QDialog {
@@ -62,9 +63,14 @@ class CueEditorDialog : public QDialog {
     void closeEvent(QCloseEvent* event) override;
 
   private:
-    // "Matrix": the speaker routing grid; "Start/Stop": the waveform of a sound cue.
+    // "Matrix": the speaker routing grid; "Start/Stop": the waveform of a sound cue, the trim
+    // window's Set Timing for a video cue; "Setup": its Set Shape.
     void MatrixClicked();
     void StartStopClicked();
+    void SetupClicked();
+    VideoTrimDialog& Trim();
+    // A command for the local player of the prepared video cue.
+    void SendToVideoPlayer(const QString& command);
     void Build();
     void ApplyKindLayout();
     void LabelText();
@@ -94,6 +100,7 @@ class CueEditorDialog : public QDialog {
     QRadioButton *EndBlk_, *Endpict_;
     QGroupBox *eqGroup_, *reverbGroup_, *tempoGroup_, *positionGroup_, *portsGroup_;
     QPushButton* recent_;
+    QPushButton* btnSetup_;
     QPushButton *textColour_, *backColour_, *btnSave_, *btnSaveAdd_, *btnExit_, *btnTest_, *btnStop_,
         *btnClone_, *btnDelete_, *CueUp_, *CueDn_;
     TRLed *Led1_, *Led2_;
@@ -102,6 +109,7 @@ class CueEditorDialog : public QDialog {
     // Made at their first use and kept: the waveform's player must outlive its late events.
     SpeakerOptionsDialog* speakerOptions_ = nullptr;
     WaveformDialog* waveform_ = nullptr;
+    VideoTrimDialog* trim_ = nullptr;
     int matrixMask_ = -1;  // the grid's mask while "Matrix" is ticked
 };
 

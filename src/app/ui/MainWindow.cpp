@@ -110,6 +110,8 @@ CueEditor::NewCueDefaults NewCueDefaults(const MainSettings& o) {
     d.advance = o.advance;
     d.device = std::max(1, o.device);
     d.speakers = o.speakers > 0 ? o.speakers : 15;
+    d.textColor = o.textColor;
+    d.bgndColor = o.bgndColor;
     return d;
 }
 
