@@ -1,5 +1,6 @@
 #include <QCoreApplication>
 #include <QStringList>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 
@@ -66,6 +67,9 @@ int main(int argc, char* argv[]) {
     if (window) {
         nv::GuardedApplication<QApplication> app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("norvane"));
+        // The trim window's preview (libmpv) reads and writes numbers in the C notation; the
+        // locale is set here, before other threads run, rather than when the window opens.
+        std::setlocale(LC_NUMERIC, "C");
         nv::SingleInstance instance;
         if (!instance.Acquire()) return 0;
         return nv::RunWindow(app, QCoreApplication::applicationFilePath(), args);
