@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "mpvframe/MpvSoftwareFrame.h"
 #include "support/Log.h"
 
 namespace nv {
@@ -229,26 +230,9 @@ void MpvTrimPreview::Render() {
     if (!render_) return;
     const std::uint64_t flags = mpv_render_context_update(render_);
     if (!(flags & MPV_RENDER_UPDATE_FRAME) || !loaded_) return;
-    QImage image(size_, QImage::Format_RGB32);
-    int sizeParam[2] = {size_.width(), size_.height()};
-    size_t stride = static_cast<size_t>(image.bytesPerLine());
-    // Never wait here for the frame's display time: this is the window's thread.
-    int dontBlock = 0;
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_SW_SIZE, sizeParam},
-        {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>("bgr0")},
-        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-        {MPV_RENDER_PARAM_SW_POINTER, image.bits()},
-        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &dontBlock},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
-    if (mpv_render_context_render(render_, params) < 0) return;
-    // mpv leaves the fourth byte undefined; Qt reads it as alpha in some drawing paths.
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            line[x] |= 0xff000000u;
-    }
+    // Never waits for the frame's display time: this is the window's thread.
+    QImage image = RenderMpvFrame(render_, size_);
+    if (image.isNull()) return;
     frame_ = std::move(image);
     if (onFrame) onFrame();
 }

@@ -8,6 +8,7 @@
 #include <QMetaObject>
 #include <vector>
 
+#include "mpvframe/MpvSoftwareFrame.h"
 #include "vidorra/VidorraLog.h"
 #include "vidorra/ui/VideoWindow.h"
 
@@ -316,23 +317,12 @@ void MpvVideoOutput::render(int deck, bool force) {
     const bool newFrame = flags & MPV_RENDER_UPDATE_FRAME;
     if (!newFrame && !(force && d.hasFrame)) return;
     const QSize size = window_.frameSize(deck).expandedTo(QSize(16, 16));
-    QImage image(size, QImage::Format_RGB32);
-    int sizeParam[2] = {size.width(), size.height()};
-    size_t stride = static_cast<size_t>(image.bytesPerLine());
-    // Never wait here for the frame's display time: this is the main thread, which also serves
-    // the link and the fades.
-    int dontBlock = 0;
-    mpv_render_param params[] = {
-        {MPV_RENDER_PARAM_SW_SIZE, sizeParam},
-        {MPV_RENDER_PARAM_SW_FORMAT, const_cast<char*>("bgr0")},
-        {MPV_RENDER_PARAM_SW_STRIDE, &stride},
-        {MPV_RENDER_PARAM_SW_POINTER, image.bits()},
-        {MPV_RENDER_PARAM_BLOCK_FOR_TARGET_TIME, &dontBlock},
-        {MPV_RENDER_PARAM_INVALID, nullptr},
-    };
     QElapsedTimer took;
     took.start();
-    if (mpv_render_context_render(d.render, params) < 0) return;
+    // Never waits for the frame's display time: this is the main thread, which also serves the
+    // link and the fades.
+    QImage image = nv::RenderMpvFrame(d.render, size);
+    if (image.isNull()) return;
     static const bool trace = qEnvironmentVariableIsSet("VIDORRA_TRACE");
     if (trace)
         VLog(QStringLiteral("trace rendered deck %1 at %2x%3 in %4 ms")
@@ -340,12 +330,6 @@ void MpvVideoOutput::render(int deck, bool force) {
                  .arg(size.width())
                  .arg(size.height())
                  .arg(took.elapsed()));
-    // mpv leaves the fourth byte undefined; Qt reads it as alpha in some drawing paths.
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<quint32*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            line[x] |= 0xff000000u;
-    }
     d.hasFrame = true;
     if (d.fileLoaded || d.awaitingReady) window_.setFrame(deck, std::move(image));
 }
