@@ -54,11 +54,14 @@ class VideoCues {
     // Waits with events running until `done` or `ms` passed; replaceable for tests.
     std::function<bool(const std::function<bool()>& done, int ms)> waitUntil;
 
+    // To the network players of the mask in network-video mode, else to the local player that
+    // holds the prepared cue (the cue editor's raw "!" commands go this way too).
+    void SendToCue(const QString& command);
+
   private:
     bool IsNet() const;
     Player CurrentPlayer() const;
     int& PrevRow(Player p);
-    void SendToCue(const QString& command);
     void ReadNumbers(int row, Player p, const QString& path, const QString& numbers, bool net);
     void StartCountdown(int row);
     void Pause(int row, const QString& command);

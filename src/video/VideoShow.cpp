@@ -30,6 +30,7 @@ void VideoShow::Install(LevelFaders* faders) {
     hooks.videoGo = [this](int row) { cues_.Fire(row); };
     hooks.videoCommand = [this](int row, const QString& command) { cues_.Command(row, command); };
     hooks.videoMove = [this](bool forward) { cues_.Move(forward); };
+    hooks.videoRaw = [this](const QString& command) { cues_.SendToCue(command); };
     faders_ = faders;
     if (faders_)
         faders_->onVideoCommand = [this](VideoPlayerTarget target, const QString& command) {
@@ -49,6 +50,7 @@ void VideoShow::Uninstall() {
     hooks.videoGo = nullptr;
     hooks.videoCommand = nullptr;
     hooks.videoMove = nullptr;
+    hooks.videoRaw = nullptr;
     if (faders_) faders_->onVideoCommand = nullptr;
     faders_ = nullptr;
     if (link_.handler == &replies_) link_.handler = nullptr;

@@ -264,6 +264,10 @@ TEST_F(VideoCuesTest, TransportCommandsReachThePlayers) {
     EXPECT_EQ(Take(mainP), QStringList({"outfade1000"}));
     show->Stop();
     EXPECT_EQ(Take(mainP), QStringList({"stop"}));
+    // The cue editor's raw command ("!" and the command) goes to the same player, unchanged.
+    ASSERT_TRUE(show->Hooks().videoRaw);
+    show->Hooks().videoRaw(QStringLiteral("bright50"));
+    EXPECT_EQ(Take(mainP), QStringList({"bright50"}));
     show->StopAll();
     ASSERT_TRUE(
         PumpUntil([&] { return mainP.raw.endsWith("stop\x1e") && secondP.raw.endsWith("stop\x1e"); }));
