@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <random>
 
 #include "FreePort.h"
 #include "ScriptedOperator.h"
@@ -219,6 +221,171 @@ TEST_F(VideoTrimDialogTest, SetShapeWithoutAPlayedVideoTellsTheOperatorAndADragg
     EXPECT_FALSE(trim->RunShape(dir.file("clip.mp4")));
     EXPECT_EQ(f.Xvsize, "80");
     EXPECT_EQ(commands.size(), 1u);
+}
+
+// A seeded, time-bounded random run of the trim window over real films and a broken file: every
+// control at random moments while the preview plays, loops and seeks, closed by Close or Escape,
+// the window made anew now and then (its preview with mpv's calls still on their way). After every
+// step the markers and the timeline stay inside the film and the handles on the panel; Close
+// writes the markers back, Escape leaves the file text alone; no step leaves the window hanging.
+// NV_TRIM_SOAK_SECONDS (default 20) and NV_TRIM_SOAK_SEED replay a run.
+TEST_F(VideoTrimDialogTest, ARandomRunOverRealFilmsKeepsTheWindowSoundAndAnswering) {
+    if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ffmpeg is not installed";
+    const QString films[] = {dir.file("a.mp4"), dir.file("b.mp4")};
+    const char* sources[] = {"testsrc=size=160x120:rate=10:duration=3",
+                             "testsrc2=size=96x64:rate=25:duration=7"};
+    for (int i = 0; i < 2; ++i) {
+        const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i " + std::string(sources[i]) +
+                                 " -pix_fmt yuv420p \"" + films[i].toStdString() + "\"";
+        ASSERT_EQ(std::system(make.c_str()), 0);
+    }
+    const QString broken = dir.write("broken.mp4", QByteArray(4096, 'x'));
+    const QString empty = dir.write("empty.mp4", QByteArray());
+
+    const int seconds = qEnvironmentVariableIsSet("NV_TRIM_SOAK_SECONDS")
+                            ? qEnvironmentVariableIntValue("NV_TRIM_SOAK_SECONDS")
+                            : 20;
+    const unsigned seed = qEnvironmentVariableIsSet("NV_TRIM_SOAK_SEED")
+                              ? static_cast<unsigned>(qEnvironmentVariableIntValue("NV_TRIM_SOAK_SEED"))
+                              : std::random_device{}();
+    std::printf("trim soak: seed %u, %d s (replay: NV_TRIM_SOAK_SEED=%u NV_TRIM_SOAK_SECONDS=%d)\n", seed,
+                seconds, seed, seconds);
+    std::mt19937 rng(seed);
+    auto n = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+
+    EditorProgram p(ProgramFile(), show);
+    QElapsedTimer run;
+    run.start();
+    int sessions = 0, actions = 0;
+    std::string failure;
+    while (run.elapsed() < seconds * 1000 && failure.empty()) {
+        if (sessions > 0 && n(0, 5) == 0) {
+            // The editor's window and the trim window with it are made anew.
+            p.dialog = std::make_unique<CueEditorDialog>(p.mainShow, nullptr);
+        }
+        const int pick = n(0, 9);
+        const QString file = pick < 4 ? films[0] : pick < 8 ? films[1] : pick == 8 ? broken : empty;
+        p.NewVideoCue(file + QStringLiteral(";%1,%2").arg(n(0, 40)).arg(n(0, 1) ? 0 : n(0, 80)));
+        const QString fileTextBefore = p.mainShow.Editor().Form().Edit2;
+        bool closed = false, escaped = false;
+        int start = -1, end = -1;
+        QPointer<QTimer> poll = p.WhenTrimShown([&](VideoTrimDialog& t) {
+            VideoTrim& m = t.Model();
+            auto check = [&](const char* what) {
+                const int d = m.Duration();
+                if (m.Start() < 0 || m.Start() > d || m.End() < 0 || m.End() > d || m.Position() < 0 ||
+                    m.Position() > d)
+                    failure = std::string("after ") + what + ": start " + std::to_string(m.Start()) +
+                              ", end " + std::to_string(m.End()) + ", position " +
+                              std::to_string(m.Position()) + " outside 0.." + std::to_string(d);
+                QWidget* panel = Child<QWidget>(t, "vidshow");
+                for (int h = 1; h <= 4 && failure.empty(); ++h) {
+                    const auto c = m.Handles().At(h);
+                    if (c.left < 0 || c.top < 0 || c.left > panel->width() - 8 || c.top > panel->height() - 8)
+                        failure =
+                            std::string("after ") + what + ": handle " + std::to_string(h) + " off the panel";
+                }
+            };
+            const int steps = n(3, 30);
+            for (int i = 0; i < steps && failure.empty(); ++i, ++actions) {
+                QElapsedTimer step;
+                step.start();
+                const char* what = "";
+                switch (n(0, 10)) {
+                    case 0:
+                        what = "test";
+                        Child<QPushButton>(t, "btntest")->click();
+                        break;
+                    case 1:
+                        what = "pause/resume";
+                        if (Child<QPushButton>(t, "btnStop")->isEnabled())
+                            Child<QPushButton>(t, "btnStop")->click();
+                        break;
+                    case 2:
+                        what = "step";
+                        if (Child<QPushButton>(t, "btnMark")->isEnabled())
+                            Child<QPushButton>(t, "btnMark")->click();
+                        break;
+                    case 3: {
+                        what = "timeline";
+                        QSlider* bar = Child<QSlider>(t, "vidposition");
+                        bar->setValue(n(0, bar->maximum() + 5));
+                        break;
+                    }
+                    case 4: {
+                        what = "start marker";
+                        QSlider* bar = Child<QSlider>(t, "startTrackBar");
+                        bar->setValue(n(0, bar->maximum()));
+                        break;
+                    }
+                    case 5: {
+                        what = "end marker";
+                        QSlider* bar = Child<QSlider>(t, "endTrackBar");
+                        bar->setValue(n(0, bar->maximum()));
+                        break;
+                    }
+                    case 6: {
+                        static const char* const kSteps[] = {"startleft", "startright", "stopleft",
+                                                             "stopright"};
+                        what = kSteps[n(0, 3)];
+                        for (int k = n(1, 5); k > 0; --k)
+                            Child<QPushButton>(t, what)->click();
+                        break;
+                    }
+                    case 7:
+                        what = "loop";
+                        if (Child<QCheckBox>(t, "loopcheck")->isEnabled())
+                            Child<QCheckBox>(t, "loopcheck")->click();
+                        break;
+                    case 8: {
+                        what = "drag";
+                        QWidget* panel = Child<QWidget>(t, "vidshow");
+                        const auto c = m.Handles().At(n(1, 4));
+                        const QPoint to(n(-20, panel->width() + 20), n(-20, panel->height() + 20));
+                        QTest::mousePress(panel, Qt::LeftButton, Qt::NoModifier,
+                                          QPoint(c.left + 4, c.top + 4));
+                        QTest::mouseMove(panel, to);
+                        QTest::qWait(n(0, 90));
+                        QTest::mouseRelease(panel, Qt::LeftButton, Qt::NoModifier, to);
+                        break;
+                    }
+                    default:
+                        what = "wait";
+                        QTest::qWait(n(0, 400));
+                        break;
+                }
+                QTest::qWait(n(0, 30));
+                check(what);
+                if (step.elapsed() > 5000 && failure.empty())
+                    failure = std::string(what) + " kept the window busy for " +
+                              std::to_string(step.elapsed()) + " ms";
+            }
+            start = m.Start();
+            end = m.End();
+            if (n(0, 2) == 0) {
+                escaped = true;
+                QTest::keyClick(&t, Qt::Key_Escape);
+            } else {
+                closed = true;
+                Child<QPushButton>(t, "btnClose")->click();
+            }
+        });
+        p.Press("btnStartStop");
+        // A file the window would not open for leaves the wait behind; it must not act on the next.
+        if (poll && poll->isActive()) delete poll;
+        ++sessions;
+        if (!failure.empty()) break;
+        const CueEditorFields& f = p.mainShow.Editor().Form();
+        if (closed && (f.starttime != QString::number(start) || f.Stoptime != QString::number(end)))
+            failure = "Close wrote " + f.starttime.toStdString() + "," + f.Stoptime.toStdString() +
+                      " for markers " + std::to_string(start) + "," + std::to_string(end);
+        if (escaped && f.Edit2 != fileTextBefore)
+            failure = "Escape changed the file text to " + f.Edit2.toStdString();
+    }
+    std::printf("trim soak: %d windows, %d actions in %lld ms\n", sessions, actions,
+                static_cast<long long>(run.elapsed()));
+    EXPECT_TRUE(failure.empty()) << "seed " << seed << ", window " << sessions << ": " << failure;
+    EXPECT_GT(sessions, 0);
 }
 
 }  // namespace
