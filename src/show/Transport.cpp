@@ -78,7 +78,7 @@ void Transport::btnStopAllClick() {
     // second one inside it, which would end the "stopping" state early and let a cue that plays
     // when selected start (and be cut off) in the middle of Stop All.
     s.StopAllOnNextSelect = false;
-    const bool nested = s.StoppingAll;
+    const bool wasStopping = s.StoppingAll;
     s.StoppingAll = true;
     show_.RunTimerT.SetEnabled(false);
     show_.Panel().LoopIndicator = false;
@@ -111,7 +111,7 @@ void Transport::btnStopAllClick() {
         show_.Dispatch().ClickCueList();
         StopPlay(show_.CurrentRow());
     }
-    s.StoppingAll = nested;
+    s.StoppingAll = wasStopping;
 }
 
 void Transport::btnPauseMouseDown(Qt::MouseButton button) {
