@@ -31,7 +31,9 @@ double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? -1 : v[v.size() / 2];
 }
-double Worst(const std::vector<double>& v) { return v.empty() ? -1 : *std::max_element(v.begin(), v.end()); }
+double Worst(const std::vector<double>& v) {
+    return v.empty() ? -1 : *std::max_element(v.begin(), v.end());
+}
 
 }  // namespace
 
@@ -44,7 +46,7 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     QDir(dir.path()).mkpath("program");
     QFile(dir.filePath("program/norvane")).open(QIODevice::WriteOnly);
-    QByteArray bytes;
+    std::vector<nv::CueRecord> records;
     for (int i = 0; i < 1000; ++i) {
         nv::CueRecord r;
         r.name = QStringLiteral("S%1-Delay %1").arg(i + 1);
@@ -53,9 +55,9 @@ int main(int argc, char** argv) {
         r.autoAdvance = QStringLiteral("0");
         r.autoPlay = QStringLiteral("0");
         r.device = QStringLiteral("1");
-        const auto b = nv::EncodeCueRecord(r);
-        bytes.append(reinterpret_cast<const char*>(b.data()), nv::kCueRecordSize);
+        records.push_back(r);
     }
+    const QByteArray bytes = nv::EncodeCueRecords(records);
     const QString show = dir.filePath("show.cue");
     {
         QFile f(show);
@@ -110,9 +112,10 @@ int main(int argc, char** argv) {
     }
     std::printf("editor-open: %.1f ms median, %.1f ms worst (50 opens, 1000-cue show) | limit: 100 ms\n",
                 Median(open), Worst(open));
-    std::printf("editor-save-and-reread-1000: %.1f ms median, %.1f ms worst (20 saves) | the show's load alone: "
-                "%.1f ms median\n",
-                Median(save), Worst(save), Median(load));
+    std::printf(
+        "editor-save-and-reread-1000: %.1f ms median, %.1f ms worst (20 saves) | the show's load alone: "
+        "%.1f ms median\n",
+        Median(save), Worst(save), Median(load));
     window.close();
     audio::ShutdownEngine();
     return 0;

@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
                       .arg(FreeTcp())
                       .toLatin1());
     }
-    QByteArray bytes;
+    std::vector<nv::CueRecord> records;
     for (int i = 0; i < kCues; ++i) {
         nv::CueRecord r;
         r.name = QStringLiteral("S%1-Cue number %1").arg(i + 1);
@@ -101,9 +101,9 @@ int main(int argc, char** argv) {
         r.loopMode = r.autoAdvance = r.autoPlay = QStringLiteral("0");
         r.device = r.stereo = QStringLiteral("1");
         r.timeLineCue = -1;
-        const auto b = nv::EncodeCueRecord(r);
-        bytes.append(reinterpret_cast<const char*>(b.data()), nv::kCueRecordSize);
+        records.push_back(r);
     }
+    const QByteArray bytes = nv::EncodeCueRecords(records);
     const QString show = dir.filePath("show.cue");
     {
         QFile f(show);

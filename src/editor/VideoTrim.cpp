@@ -1,7 +1,5 @@
 #include "editor/VideoTrim.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -17,14 +15,6 @@ namespace nv {
 
 namespace {
 
-bool WaitWithEvents(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < ms)
-        Delay(10);
-    return done();
-}
-
 // The whole tenths of a field ("12.7" is 12).
 int Tenths(const QString& text) {
     const double v = StrToFloatSafe(text.trimmed());
@@ -34,7 +24,10 @@ int Tenths(const QString& text) {
 }  // namespace
 
 VideoTrim::VideoTrim(CueEditorFields& form, EditorState& state, TrimPreview& preview)
-    : waitUntil(WaitWithEvents), form_(form), state_(state), preview_(preview) {
+    : waitUntil([](const std::function<bool()>& done, int ms) { return DelayUntil(done, ms); }),
+      form_(form),
+      state_(state),
+      preview_(preview) {
     preview_.onOpened = [this](long long us) { Opened(us); };
     preview_.onPosition = [this](long long us) { PositionReported(us); };
 }

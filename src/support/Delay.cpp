@@ -1,6 +1,7 @@
 #include "support/Delay.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QVector>
@@ -56,6 +57,16 @@ void Delay(int ms) {
     }
     std::lock_guard lock(gLoopsMutex);
     gLoops.removeOne(&loop);
+}
+
+bool DelayUntil(const std::function<bool()>& done, int ms, int stepMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() >= ms || ApplicationTerminating()) return false;
+        Delay(stepMs);
+    }
+    return true;
 }
 
 }  // namespace nv

@@ -1,6 +1,5 @@
 #include "video/VideoCues.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
@@ -21,16 +20,6 @@ namespace nv::video {
 namespace {
 const QString kRS = QString(QChar(0x1E));
 
-bool WaitWithEvents(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() >= ms || ApplicationTerminating()) return false;
-        Delay(10);
-    }
-    return true;
-}
-
 bool WholeNumber(const QString& text, int& value) {
     bool ok = false;
     value = text.toInt(&ok);
@@ -39,7 +28,10 @@ bool WholeNumber(const QString& text, int& value) {
 }  // namespace
 
 VideoCues::VideoCues(ShowControl& show, VideoLink& link, VideoState& state)
-    : waitUntil(WaitWithEvents), show_(show), link_(link), st_(state) {
+    : waitUntil([](const std::function<bool()>& done, int ms) { return DelayUntil(done, ms); }),
+      show_(show),
+      link_(link),
+      st_(state) {
     countdown_.setInterval(1000);
     QObject::connect(&countdown_, &QTimer::timeout, [this] {
         ++countdownTicks_;

@@ -49,6 +49,28 @@ TEST_F(DelayTest, EndsARunningDelayWhenTerminatingIsSetMeanwhile) {
     EXPECT_LT(TimedDelay(5000), 2500);
 }
 
+// DelayUntil: a condition met by an event ends the wait then; one never met ends it at the time
+// given; terminating ends it at once (no spinning through the rest of the time).
+TEST_F(DelayTest, DelayUntilEndsWithItsConditionItsTimeOrTerminating) {
+    bool set = false;
+    QTimer::singleShot(50, [&] { set = true; });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_TRUE(DelayUntil([&] { return set; }, 5000));
+    EXPECT_LT(clock.elapsed(), 2500);
+
+    clock.restart();
+    EXPECT_FALSE(DelayUntil([] { return false; }, 100));
+    EXPECT_GE(clock.elapsed(), 95);
+
+    SetApplicationTerminating();
+    clock.restart();
+    int asked = 0;
+    EXPECT_FALSE(DelayUntil([&] { return ++asked, false; }, 3000));
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_EQ(asked, 1);
+}
+
 // A Delay inside a handler of the application's loop ends with that loop, and so does one that
 // starts after the quit request.
 TEST_F(DelayTest, EndsWhenTheApplicationIsToldToQuit) {

@@ -11,6 +11,7 @@
 #include "editor/CueEditor.h"
 #include "remote/link/OscLink.h"
 #include "remote/mixer/MixerLink.h"
+#include "support/Conversions.h"
 #include "support/Log.h"
 #include "support/OperatorPort.h"
 
@@ -26,9 +27,8 @@ constexpr int kMaxCueDevice = 9;
 
 // A whole number, or `fallback` when the text is empty or no number.
 int NumberOr(const QString& text, int fallback) {
-    bool ok = false;
-    const int value = text.trimmed().toInt(&ok);
-    return ok ? value : fallback;
+    int value = 0;
+    return TryStrToInt(text, value) ? value : fallback;
 }
 
 // The cue editor's kind list: "Sound" is its first entry, "Video" its third.
@@ -48,9 +48,8 @@ std::optional<ChannelRange> ParseChannelRange(const QString& text) {
 }
 
 std::optional<int> ParsePort(const QString& text) {
-    bool ok = false;
-    const int port = text.trimmed().toInt(&ok);
-    if (!ok || port < 1 || port > 65535) return std::nullopt;
+    int port = 0;
+    if (!TryStrToInt(text, port) || port < 1 || port > 65535) return std::nullopt;
     return port;
 }
 

@@ -1,7 +1,5 @@
 #include "app/core/VideoControl.h"
 
-#include <QElapsedTimer>
-
 #include "app/core/MainShow.h"
 #include "support/Delay.h"
 #include "support/Log.h"
@@ -109,10 +107,7 @@ void VideoControl::StartOrReset(bool main) {
     if (closedPlayers_) {
         // A player told to close may still be on its way out: it must not take the reset meant
         // for the new show.
-        QElapsedTimer t;
-        t.start();
-        while (programs_->Exists(p) && t.elapsed() < kPlayerGoneMs)
-            Delay(50);
+        DelayUntil([&] { return !programs_->Exists(p); }, kPlayerGoneMs, 50);
     }
     if (programs_->Exists(p))
         programs_->SendLocal(p, QStringLiteral("reset"));

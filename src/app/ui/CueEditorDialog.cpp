@@ -849,17 +849,14 @@ void CueEditorDialog::MatrixClicked() {
 void CueEditorDialog::StartStopClicked() {
     Store();
     const QString kind = editor_.KindCode();
+    const QString file = editor_.Form().Edit2.section(QLatin1Char(';'), 0, 0).trimmed();
     if (IsVideoKind(kind)) {
-        const QString file = editor_.Form().Edit2.section(QLatin1Char(';'), 0, 0).trimmed();
         Trim().RunTiming(CuePathResolver(show_.Cues().CueFolder).Resolve(file));
         // Close wrote into the form; Escape left it as it was.
         Load();
         return;
     }
-    if (kind != Kind::Sound) return;
-    CueEditorFields& f = editor_.Form();
-    const QString file = f.Edit2.section(QLatin1Char(';'), 0, 0).trimmed();
-    if (file.isEmpty()) return;
+    if (kind != Kind::Sound || file.isEmpty()) return;
     if (!waveform_) {
         waveform_ = new WaveformDialog(this);
         waveform_->onStartTime = [this](const QString& t) {
