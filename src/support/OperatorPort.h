@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "support/StatusNotices.h"
+
 namespace nv {
 
 enum class MsgKind { Warning, Error, Information, Confirmation };
@@ -70,6 +72,14 @@ class OperatorPort {
     // open).
     virtual void SetCueListEnabled(bool enabled) = 0;
 
+    // Tells the operator without waiting for anybody: a problem a peer or a remote input caused (which
+    // must never open a modal box or hold later commands), or what a part of the program does now.
+    // Logged, folded per kind (StatusNotices) and shown by the port's view in its status row.
+    bool Notice(const QString& kind, const QString& text, NoticeLevel level = NoticeLevel::Warning) {
+        return notices_.Post(kind, text, level);
+    }
+    StatusNotices& Notices() { return notices_; }
+
     // Shorthands for the common shapes.
     void ShowError(const QString& title, const QString& text) {
         MessageDlg({title, text, MsgKind::Error, mbOK, mbOK});
@@ -77,6 +87,9 @@ class OperatorPort {
     void ShowInformation(const QString& title, const QString& text) {
         MessageDlg({title, text, MsgKind::Information, mbOK, mbOK});
     }
+
+  private:
+    StatusNotices notices_;
 };
 
 }  // namespace nv

@@ -36,6 +36,14 @@ const char* ButtonName(MsgButton b) {
 
 }  // namespace
 
+HeadlessOperator::HeadlessOperator(std::FILE* out) : out_(out) {
+    Notices().onChanged = [this](const StatusNotice& n) {
+        if (n.folded > 0) return;
+        std::fprintf(out_, "norvane: [%s] %s\n", qPrintable(n.kind), qPrintable(StatusNotices::RowText(n)));
+        std::fflush(out_);
+    };
+}
+
 QString HeadlessOperator::OneLine(const OperatorMessage& m) {
     QString text = m.text;
     text.replace(QStringLiteral("\n\r"), QStringLiteral(" / "));

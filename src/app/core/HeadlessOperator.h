@@ -14,7 +14,8 @@ namespace nv {
 
 class HeadlessOperator : public OperatorPort {
   public:
-    explicit HeadlessOperator(std::FILE* out = stderr) : out_(out) {}
+    // Notices go to `out` as they are shown (repeats folded, as in the window's status row).
+    explicit HeadlessOperator(std::FILE* out = stderr);
     MsgButton MessageDlg(const OperatorMessage& message) override;
     std::optional<QString> InputQuery(const QString& title, const QString& prompt,
                                       const QString& initial) override;

@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStatusBar>
 #include <QSlider>
 #include <QStandardPaths>
 #include <QTime>
@@ -44,6 +45,7 @@
 #include "app/ui/PositionPopup.h"
 #include "app/ui/ShowFileMenu.h"
 #include "app/ui/ShowMenus.h"
+#include "app/ui/StatusRow.h"
 #include "app/ui/StyleManager.h"
 #include "app/ui/WebRemoteIndicator.h"
 #include "app/ui/WidgetOperator.h"
@@ -330,6 +332,11 @@ void TNVForm1::BuildControls() {
 
     outer->addLayout(side);
     setCentralWidget(central);
+
+    // What peers and the output tell the operator, without a box that waits for a click.
+    statusRow_ = new StatusRow(op_.Notices(), this);
+    statusBar()->addWidget(statusRow_, 1);
+    statusBar()->setSizeGripEnabled(false);
 
     connect(cuelist_, &CueListView::rowClicked, this, [this](int row) { ListClick(row, false); });
     // The show scrolls the list from where the operator left it.

@@ -131,6 +131,7 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     QLabel* lightFlag_ = nullptr;  // "NV Lighting is connected"
     QLabel* syncPanel_ = nullptr;
     QLabel* deviceFlag_ = nullptr;  // shown while a sound device's output is lost
+    class StatusRow* statusRow_ = nullptr;
     QTimer* clockTimer_ = nullptr;
 
     QAction* autoOpen_ = nullptr;

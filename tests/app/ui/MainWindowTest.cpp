@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -140,6 +142,21 @@ TEST_F(MainWindowTest, TransportButtonsReachTheShow) {
     EXPECT_FALSE(mainShow.Cues().Runtime().CueRunning[0]);
     EXPECT_EQ(window.PlayButton()->text(), "&Play\n#1");
     window.close();
+}
+
+// A peer's fault reaches the operator in the status row, never as a box: the window stays usable and
+// a flood of the same fault is one line.
+TEST_F(MainWindowTest, NoticesShowInTheStatusRowWithoutABox) {
+    Program p(*this);
+    auto* row = p.window.findChild<QLabel*>(QStringLiteral("StatusRowText"));
+    ASSERT_NE(row, nullptr);
+    for (int i = 0; i < 50; ++i)
+        p.op.Notice(QStringLiteral("video"), QStringLiteral("Main Video player is Disconnected."));
+    EXPECT_EQ(row->text(), "Main Video player is Disconnected. (+49 more)");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    p.op.Notice(QStringLiteral("osc"), QStringLiteral("\"goto 9\" could not be recognized"), NoticeLevel::Error);
+    EXPECT_EQ(row->text(), "\"goto 9\" could not be recognized");
+    p.window.close();
 }
 
 // A Shift click takes the road of every click: the clicked row is selected and prepared and the
