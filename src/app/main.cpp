@@ -79,6 +79,8 @@ int main(int argc, char* argv[]) {
     if (window) {
         nv::GuardedApplication<QApplication> app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("norvane"));
+        // The desktop entry the window belongs to (taskbar icon, Wayland's app id).
+        QGuiApplication::setDesktopFileName(QStringLiteral("norvane"));
         // The trim window's preview (libmpv) reads and writes numbers in the C notation; the
         // locale is set here, before other threads run, rather than when the window opens.
         std::setlocale(LC_NUMERIC, "C");

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Takes the manual's pictures (docs/images/) from the real program under Xvfb, playing into a
 # PulseAudio null sink of its own: the empty window, the demo show loaded, a cue playing, and the
-# cue editor on a sound cue. Run it after changing the window, then look at the pictures.
+# cue editor on a sound cue. Run it after changing the window, then look at the pictures. The
+# manual's other pictures (waveform, video trim, Set Defaults) are written by the widget tests into
+# build/screenshots and copied from there.
 #   tests/screenshots/manual_screenshots.sh [OUTPUT_FOLDER]
 # Needs: a build (scripts/build.sh), Xvfb, xdotool, PulseAudio and ImageMagick's `import`.
 set -euo pipefail
