@@ -22,6 +22,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev ffmpeg clang libclang-rt-14-dev
   # real peers used by the end-to-end tests
   liblo-tools sox espeak-ng imagemagick pulseaudio pulseaudio-utils jackd2 xvfb xauth chromium ola nodejs
+  # the Debian package (scripts/package.sh) and its checks: shlibdeps, lintian, the desktop entry,
+  # the MIME database, the man pages
+  dpkg-dev lintian desktop-file-utils shared-mime-info man-db groff-base
 )
 
 missing=()

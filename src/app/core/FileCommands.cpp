@@ -38,12 +38,15 @@ void FileCommands::AddToRecent(const QString& path) {
 
 QString FileCommands::StartFolder() const {
     const QString folder = show_.Cues().CueFolder;
-    return folder.isEmpty() ? show_.Paths().programFolder : folder;
+    if (!folder.isEmpty()) return folder;
+    // An installed program's folder holds no shows; the user's own folder does.
+    return show_.Paths().installed ? QDir::homePath() : show_.Paths().programFolder;
 }
 
 QString FileCommands::ShowsFolder() const {
-    const QString shows = show_.Paths().programFolder + QStringLiteral("/Shows");
-    return QFileInfo(shows).isDir() ? shows : show_.Paths().programFolder;
+    const QString base = show_.Paths().installed ? QDir::homePath() : show_.Paths().programFolder;
+    const QString shows = base + QStringLiteral("/Shows");
+    return QFileInfo(shows).isDir() ? shows : base;
 }
 
 void FileCommands::LeaveShow() {

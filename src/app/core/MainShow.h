@@ -36,12 +36,16 @@ class CueEditor;
 class ListCommands;
 class FileCommands;
 
-// Where the program's files are.
+// Where the program's files are (support/ProgramLayout.h has the two layouts).
 struct ProgramPaths {
     QString programPath;    // the program file itself
     QString programFolder;  // its folder, without a trailing separator
     QString settingsPath;   // norvane.ini
-    // Both from the program file's location.
+    QString dataFolder;     // velmori-page/ and docs/: the program folder, or <prefix>/share/norvane
+    QString userFolder;     // velmori.ini, SDbutton.txt: the program folder, or ~/.config/norvane
+    bool installed = false;
+    // All from the program file's location. An installed program's first start copies the site
+    // defaults into the user's new settings file.
     static ProgramPaths ForProgram(const QString& programPath);
 };
 

@@ -916,8 +916,15 @@ void TNVForm1::OpenWindowssoundtool1Click() {
 }
 
 void TNVForm1::HelpTopics1Click() {
-    if (show_.ManualPath.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(show_.ManualPath)))
-        op_.ShowInformation(QStringLiteral("Manual"), QStringLiteral("The manual could not be opened."));
+    if (show_.ManualPath.isEmpty()) {
+        op_.ShowInformation(QStringLiteral("Manual"),
+                            QStringLiteral("The manual was not found. It belongs in ") + show_.Paths().dataFolder +
+                                QStringLiteral("/docs/manual.html."));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(show_.ManualPath)))
+        op_.ShowInformation(QStringLiteral("Manual"), QStringLiteral("No program could show the manual. Open ") +
+                                                          show_.ManualPath + QStringLiteral(" in a web browser."));
 }
 
 void TNVForm1::menAboutClick() {
