@@ -21,7 +21,7 @@ packages=(
   # tests and benchmarks (ffmpeg: the peer of the engine's capacity benchmark)
   libgtest-dev libgmock-dev libbenchmark-dev ffmpeg clang libclang-rt-14-dev
   # real peers used by the end-to-end tests
-  liblo-tools sox espeak-ng imagemagick pulseaudio pulseaudio-utils jackd2 xvfb xauth chromium ola nodejs
+  liblo-tools sox espeak-ng imagemagick pulseaudio pulseaudio-utils jackd2 xvfb xauth xdotool chromium ola nodejs
 )
 
 missing=()

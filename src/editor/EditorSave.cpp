@@ -219,7 +219,10 @@ bool EditorSave::SaveClicked() {
     }
     if (editor_.onRecordsChanged) {
         try {
-            editor_.onRecordsChanged(QStringLiteral("Save cue %1").arg(r + 1), before, cues.File().ReadAll());
+            const QString what = st.mode == EditorMode::Add      ? QStringLiteral("Add cue %1")
+                                 : st.mode == EditorMode::Insert ? QStringLiteral("Insert cue %1")
+                                                                 : QStringLiteral("Edit cue %1");
+            editor_.onRecordsChanged(what.arg(r + 1), before, cues.File().ReadAll());
         } catch (const CueFileError&) {
         }
     }

@@ -483,7 +483,10 @@ void CueEditorDialog::Build() {
         Load();
         FocusField();
         // A command cue that was told to wait leaves the editor unsaved.
-        if (!stay) reject();
+        if (!stay) {
+            editor_.Leave();
+            QDialog::reject();
+        }
     });
     lower->addWidget(new QLabel(QStringLiteral("F key or letter trigger"), this), 3, 0);
     lower->addWidget(cuekey_, 3, 1);
@@ -1023,6 +1026,15 @@ void CueEditorDialog::DeleteClicked() {
         return;
     }
     Load();
+}
+
+void CueEditorDialog::reject() {
+    // Escape is the Exit button: a change is asked about, an empty show too.
+    if (editor_.State().CloseAllowed) {
+        QDialog::reject();
+        return;
+    }
+    ExitClicked();
 }
 
 void CueEditorDialog::closeEvent(QCloseEvent* event) {

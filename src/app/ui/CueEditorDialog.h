@@ -59,6 +59,9 @@ class CueEditorDialog : public QDialog {
     void CloneClicked();
     void DeleteClicked();
 
+    // Escape: the exit, with its questions.
+    void reject() override;
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 
