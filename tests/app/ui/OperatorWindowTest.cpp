@@ -394,5 +394,24 @@ TEST_F(OperatorWindowTest, TheRunningCueShowsItsTimePlayedAndLeft) {
     p.window.close();
 }
 
+// An empty sound file is refused as empty, not for its stop time.
+TEST_F(OperatorWindowTest, AnEmptySoundFileIsRefusedAsEmpty) {
+    dir.write("empty.wav", "");
+    Program p(*this);
+    CueEditorDialog* dialog = p.Editor();
+    BoxAnswerer ok(QMessageBox::No);
+    WhenActive(dialog, [&] {
+        Child<QLineEdit>(dialog, "Edit1")->setText("Nothing");
+        Child<QLineEdit>(dialog, "Edit2")->setText(dir.file("empty.wav"));
+        Child<QPushButton>(dialog, "btnsave")->click();
+        QTimer::singleShot(300, dialog, [dialog] { Child<QPushButton>(dialog, "btnExit")->click(); });
+    });
+    p.ListButton("Add")->click();
+    ASSERT_FALSE(ok.titles.isEmpty());
+    EXPECT_EQ(ok.titles.first(), "Empty File");
+    EXPECT_EQ(p.mainShow.Show().RowCount(), 1);
+    p.window.close();
+}
+
 }  // namespace
 }  // namespace nv
