@@ -83,6 +83,14 @@ std::vector<TextOnBackground> PalettePairs(const QPalette& p) {
 }
 
 QPalette ReadablePalette(QPalette p) {
+    // Every colour counts as set: a role left unset would be taken from the platform's own palette
+    // when the application takes this one, and could pair badly with the roles fixed here.
+    for (int g = 0; g < QPalette::NColorGroups; ++g)
+        for (int r = 0; r < QPalette::NColorRoles; ++r) {
+            const auto group = static_cast<QPalette::ColorGroup>(g);
+            const auto role = static_cast<QPalette::ColorRole>(r);
+            p.setColor(group, role, p.color(group, role));
+        }
     const struct {
         QPalette::ColorRole text, back;
     } roles[] = {
