@@ -76,7 +76,13 @@ TEST(OperatorKeys, TheEditorsCueSoundsOnSpaceAndKeysDoWhatTheySay) {
     ASSERT_NE(dialog, nullptr);
     const auto field = [dialog](const char* n) { return dialog->findChild<QLineEdit*>(QString::fromLatin1(n)); };
     const auto editorUp = [dialog] { return dialog->isVisible() && dialog->isActiveWindow(); };
-    const auto windowUp = [&] { return !dialog->isVisible() && window.isActiveWindow(); };
+    // Without a window manager nobody gives the window the focus back when a dialog closes: it takes
+    // it as a person's click on it would.
+    const auto windowUp = [&] {
+        if (dialog->isVisible() || OpenBox()) return false;
+        if (!window.isActiveWindow()) window.activateWindow();
+        return window.isActiveWindow();
+    };
     int plays = 0;
     m.Show().Hooks().syncEcho = [&](const QString& text) { plays += text == QLatin1String("play"); };
 
@@ -124,7 +130,8 @@ TEST(OperatorKeys, TheEditorsCueSoundsOnSpaceAndKeysDoWhatTheySay) {
         PumpEvents(600);
     });
     const bool ran = s.Run();
-    EXPECT_TRUE(ran) << "stuck before: " << s.Failed();
+    EXPECT_TRUE(ran) << "stuck before: " << s.Failed() << (OpenBox() ? " (a box: " + OpenBox()->text().toStdString() + ")" : "")
+                     << (dialog->isVisible() ? " (the editor is open)" : "");
     EXPECT_TRUE(heardNew) << "the cue made in the editor was not heard on the next Space";
     EXPECT_TRUE(ctrlSKept) << "Ctrl+S touched the playing cue";
     EXPECT_TRUE(asked) << "Escape with a change did not ask";
