@@ -1,6 +1,7 @@
 #include "app/ui/CueEditorDialog.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -931,6 +932,13 @@ int CueEditorDialog::Run() {
     const MainSettings& o = show_.Options();
     editor_.Settings() = EditorSettings{o.autocolor, o.addControl, o.reminder};
     Load();
+    // Where the operator left it last (kept in the settings), else a little below and right of the
+    // main window's corner; never off every screen.
+    QPoint at = o.editorPosKnown ? o.editorPos
+                                 : (parentWidget() ? parentWidget()->window()->pos() + QPoint(100, 100) : pos());
+    if (!QGuiApplication::screenAt(at + QPoint(20, 20)) && QGuiApplication::primaryScreen())
+        at = QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(100, 100);
+    move(at);
     (Edit3_->text().isEmpty() ? Edit1_ : Edit3_)->setFocus();
     return exec();
 }
@@ -1026,6 +1034,13 @@ void CueEditorDialog::DeleteClicked() {
         return;
     }
     Load();
+}
+
+void CueEditorDialog::done(int result) {
+    // The position is kept for the next opening and the next start.
+    show_.Options().editorPos = pos();
+    show_.Options().editorPosKnown = true;
+    QDialog::done(result);
 }
 
 void CueEditorDialog::reject() {

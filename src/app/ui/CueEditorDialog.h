@@ -61,6 +61,8 @@ class CueEditorDialog : public QDialog {
 
     // Escape: the exit, with its questions.
     void reject() override;
+    // Every close: the position is remembered.
+    void done(int result) override;
 
   protected:
     void closeEvent(QCloseEvent* event) override;

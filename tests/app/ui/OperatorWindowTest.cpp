@@ -413,5 +413,31 @@ TEST_F(OperatorWindowTest, AnEmptySoundFileIsRefusedAsEmpty) {
     p.window.close();
 }
 
+// The editor opens where the operator left it, in this run and the next.
+TEST_F(OperatorWindowTest, TheEditorOpensWhereItWasLeft) {
+    QPoint opened;
+    {
+        Program p(*this);
+        CueEditorDialog* dialog = p.Editor();
+        WhenActive(dialog, [&] {
+            dialog->move(dialog->pos() + QPoint(37, 23));
+            opened = dialog->pos();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        p.ListButton("Edit")->click();
+        p.window.close();
+    }
+    Program p(*this);
+    CueEditorDialog* dialog = p.Editor();
+    QPoint reopened;
+    WhenActive(dialog, [&] {
+        reopened = dialog->pos();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+    });
+    p.ListButton("Edit")->click();
+    EXPECT_EQ(reopened, opened);
+    p.window.close();
+}
+
 }  // namespace
 }  // namespace nv
