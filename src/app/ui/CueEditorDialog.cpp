@@ -720,8 +720,12 @@ void CueEditorDialog::Load() {
     Sspkr_->setChecked(mask != 15 && mask <= 15 && (mask & 8));
     matrixMask_ = mask > 15 ? mask : -1;
     SMatrix_->setChecked(mask > 15);
-    // The grid has more than one column only for a surround file on a surround output.
-    SMatrix_->setEnabled(editor_.outputSpeakers() > 3 && editor_.currentStreamChannels() > 2);
+    // The grid is worth opening when it holds a choice: more than one box, as a surround file has
+    // even on a stereo output (which of its channel pairs the front speakers play).
+    const int channels = editor_.currentStreamChannels(), speakers = editor_.outputSpeakers();
+    const int columns = (channels > 1) + (channels > 3) + (channels > 5) + (channels > 7);
+    const int rows = 1 + (speakers > 2) + (speakers > 4) + (speakers > 6);
+    SMatrix_->setEnabled(columns * rows > 1);
     QPalette p = Edit1_->palette();
     if (f.textColour) p.setColor(QPalette::Text, QColor::fromRgb(*f.textColour));
     if (f.backColour) p.setColor(QPalette::Base, QColor::fromRgb(*f.backColour));

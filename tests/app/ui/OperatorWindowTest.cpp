@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,8 +37,9 @@ namespace nv {
 namespace {
 
 // `seconds` of a constant level, 16-bit stereo at 44.1 kHz.
-void WriteTone(const QString& path, double seconds, std::int16_t value) {
-    const auto frames = static_cast<std::uint32_t>(seconds * 44100), bytes = frames * 4;
+void WriteTone(const QString& path, double seconds, std::int16_t value, int channels = 2) {
+    const auto frames = static_cast<std::uint32_t>(seconds * 44100),
+               bytes = frames * 2 * static_cast<std::uint32_t>(channels);
     QByteArray b;
     auto put = [&b](std::uint32_t v, int n) {
         for (int i = 0; i < n; ++i)
@@ -48,14 +50,14 @@ void WriteTone(const QString& path, double seconds, std::int16_t value) {
     b.append("WAVEfmt ");
     put(16, 4);
     put(1, 2);
-    put(2, 2);
+    put(static_cast<std::uint32_t>(channels), 2);
     put(44100, 4);
-    put(44100 * 4, 4);
-    put(4, 2);
+    put(44100 * 2 * static_cast<std::uint32_t>(channels), 4);
+    put(2 * static_cast<std::uint32_t>(channels), 2);
     put(16, 2);
     b.append("data");
     put(bytes, 4);
-    for (std::uint32_t i = 0; i < frames * 2; ++i)
+    for (std::uint32_t i = 0; i < frames * static_cast<std::uint32_t>(channels); ++i)
         put(static_cast<std::uint16_t>(value), 2);
     QFile f(path);
     f.open(QIODevice::WriteOnly);
@@ -436,6 +438,27 @@ TEST_F(OperatorWindowTest, TheEditorOpensWhereItWasLeft) {
     });
     p.ListButton("Edit")->click();
     EXPECT_EQ(reopened, opened);
+    p.window.close();
+}
+
+// The speaker grid is reachable for a surround file on a stereo output: it chooses which of the
+// file's channel pairs the front speakers play. A stereo file there has no choice to make.
+TEST_F(OperatorWindowTest, TheSpeakerGridIsOfferedWhenItHoldsAChoice) {
+    WriteTone(dir.file("six.wav"), 1.0, 9000, 6);
+    dir.write("show.cue", test::CueFileBytes({test::SoundCue("S1-Tone", "tone.wav"), test::SoundCue("S2-Six", "six.wav")}));
+    Program p(*this);
+    CueEditorDialog* dialog = p.Editor();
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        p.mainShow.SelectRow(row);
+        bool offered = false;
+        WhenActive(dialog, [&] {
+            offered = Child<QCheckBox>(dialog, "SMatrix")->isEnabled();
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        p.ListButton("Edit")->click();
+        EXPECT_EQ(offered, row == 1);
+    }
     p.window.close();
 }
 
