@@ -34,7 +34,7 @@ constexpr std::array kSettings{
     SettingDef{K::CueVolume, S, "CueVolume", T::Integer, "80"},
     SettingDef{K::VolumeCurve, S, "VolumeCurve", T::Integer, "0"},
     SettingDef{K::CueType, S, "CueType", T::Integer, "0"},
-    SettingDef{K::Advance, S, "Advance", T::Integer, "0"},
+    SettingDef{K::Advance, S, "Advance", T::Integer, "2"},
     SettingDef{K::TextColor, S, "TextColor", T::Integer, "0"},
     SettingDef{K::BgndColor, S, "BgndColor", T::Integer, "15790320"},
     SettingDef{K::Speakers, S, "Speakers", T::Integer, "0"},

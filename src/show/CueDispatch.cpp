@@ -80,6 +80,7 @@ void CueDispatch::CueListClicked() {
     }
 
     ParseCue(row);
+    s.PreparedRow = row;
     // A control cue that waits for a target that is not running moves the selection on from
     // inside the parse; that nested selection is the one that counts now.
     if (show_.CurrentRow() != row) return;

@@ -1,5 +1,6 @@
 #include "app/core/FileCommands.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -194,6 +195,9 @@ void FileCommands::BackupSaveAs() {
                            notCopied.join(QLatin1Char('\r')),
                        MsgKind::Warning, mbOK, mbOK});
     cues.ReadCues(cues.CueFileName);
+    // The read released the cues' chains: the selected cue is prepared again for the next Play.
+    if (cues.CueFileReady && show_.Show().RowCount() > 0)
+        show_.SelectRow(std::clamp(cues.CurrentRow, 0, show_.Show().LastRow()));
 }
 
 bool FileCommands::WriteBackup(const QString& target, bool withMedia, QStringList& notCopied,
