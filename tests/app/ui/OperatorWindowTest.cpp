@@ -373,6 +373,19 @@ TEST_F(OperatorWindowTest, TheEmptyWindowSaysWhatToDoAndOffersOnlyWhatCanAct) {
     ASSERT_TRUE(p.mainShow.Cues().CreateEmpty(dir.file("fresh.cue"), error));
     EXPECT_EQ(enabled(), (QStringList{"Add", "Insert", "Paste"}));
     EXPECT_TRUE(p.window.Cuelist()->EmptyText().contains("Click Add"));
+    // A greyed-out button looks it: none of its text is drawn in the colour of a button that acts.
+    const auto drawsIn = [](QWidget* w, QRgb colour) {
+        const QImage picture = w->grab().toImage();
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixel(x, y) == colour) return true;
+        return false;
+    };
+    const QRgb acting = p.ListButton("Add")->palette().color(QPalette::Active, QPalette::ButtonText).rgb();
+    EXPECT_TRUE(drawsIn(p.ListButton("Add"), acting));
+    for (const char* greyed : {"Edit", "Delete", "Copy"})
+        EXPECT_FALSE(drawsIn(p.ListButton(greyed), acting))
+            << greyed << " is greyed out but looks as if it would act";
     EXPECT_FALSE(p.window.PlayButton()->isEnabled());
     EXPECT_EQ(p.window.PlayButton()->text(), "&Play") << "Play still names a cue of the show before";
     p.window.close();
