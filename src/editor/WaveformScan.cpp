@@ -64,7 +64,8 @@ bool WaveformScan::Start(const QString& path, int columns, double secondsPerColu
                     if (channels == 1 || c % 2 == 1) r = std::max(r, a);
                 }
             // A column narrower than a sample takes the sample that covers it.
-            const std::int64_t last = std::min<std::int64_t>(std::max(first, columnOf(position + got) - 1), columns - 1);
+            const std::int64_t last =
+                std::min<std::int64_t>(std::max(first, columnOf(position + got) - 1), columns - 1);
             position += got;
             for (std::int64_t column = first; column <= last; ++column) {
                 auto& lp = left_[static_cast<std::size_t>(column)];

@@ -2,9 +2,9 @@
 // The level envelope of a sound file for the waveform window: one peak pair (left, right,
 // 0..32768) per pixel column, each column the loudest sample of the part of the file it covers.
 // The file is read in steps of at most 20 ms that never cross a column's edge, so a short file
-// spread over many narrow columns leaves none of them empty. The file is decoded once, by a decoder of its own on a thread of its own, while the window already draws
-// what is there; columns not reached yet read 0. Nothing here touches the show's streams or the
-// audio engine.
+// spread over many narrow columns leaves none of them empty. The file is decoded once, by a decoder of its
+// own on a thread of its own, while the window already draws what is there; columns not reached yet read 0.
+// Nothing here touches the show's streams or the audio engine.
 //
 // Threads: Start, Stop and the destructor on the owner's thread; the scan thread writes the peaks
 // as relaxed atomics, which the owner may read at any time (a column read mid-scan is 0 or whole).

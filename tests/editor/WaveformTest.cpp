@@ -50,8 +50,8 @@ TEST(WaveformScan, ShortFilesFillEveryColumnAndBadFilesNone) {
         double seconds;
         int columns;
     } const cases[] = {
-        {"three seconds", 3.0, 476},        // 6.3 ms a column
-        {"half a second", 0.5, 476},        // 1.05 ms a column
+        {"three seconds", 3.0, 476},          // 6.3 ms a column
+        {"half a second", 0.5, 476},          // 1.05 ms a column
         {"200 samples", 200.0 / 44100, 476},  // less than a sample a column
     };
     for (const Case& c : cases) {
