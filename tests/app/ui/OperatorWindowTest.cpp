@@ -20,6 +20,7 @@
 
 #include "CueBytes.h"
 #include "TempDir.h"
+#include "TestEventLoop.h"
 #include "UiTestSupport.h"
 #include "WindowProgram.h"
 #include "app/core/ListCommands.h"
@@ -406,6 +407,31 @@ TEST_F(OperatorWindowTest, TheRunningCueShowsItsTimePlayedAndLeft) {
     EXPECT_NEAR(entries[0].played + entries[0].left, 3.0, 0.05);
     p.mainShow.Show().StopAll();
     EXPECT_TRUE(running->Entries().empty());
+    p.window.close();
+}
+
+// A cue with a long name that starts playing leaves the window as it stood: its name is cut short in
+// the Playing panel (in full in its tip) instead of pushing the list and the buttons aside.
+TEST_F(OperatorWindowTest, ALongNamePlayingMovesNothing) {
+    const QString name = QStringLiteral("S1-") + QString(QStringLiteral("The storm rolls in over the harbour ")).repeated(4);
+    dir.write("show.cue", test::CueFileBytes({test::SoundCue(name, "tone.wav")}));
+    Program p(*this);
+    p.window.resize(1100, 640);
+    QApplication::processEvents();
+    const auto where = [&](QWidget* w) { return QRect(w->mapTo(&p.window, QPoint(0, 0)), w->size()); };
+    const QRect list = where(p.window.Cuelist());
+    const QRect play = where(p.window.PlayButton());
+    p.Key(Qt::Key_Space);
+    ASSERT_TRUE(p.Sounding(0));
+    auto* shown = p.window.findChild<QLabel*>(QStringLiteral("RunningName0"));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(test::PumpUntil([&] { return shown->isVisible() && shown->text().endsWith(QChar(0x2026)); }, 20000))
+        << shown->text().toStdString();
+    EXPECT_EQ(where(p.window.Cuelist()), list);
+    EXPECT_EQ(where(p.window.PlayButton()), play);
+    EXPECT_TRUE(shown->toolTip().startsWith(QStringLiteral("1  S1-The storm rolls in over the harbour The")))
+        << shown->toolTip().toStdString();
+    p.mainShow.Show().StopAll();
     p.window.close();
 }
 
