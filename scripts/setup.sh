@@ -16,12 +16,16 @@ packages=(
   libasound2-plugins
   # MIDI ports, USB DMX, QR code, web remote HTTP server
   librtmidi-dev libftdi1-dev libqrencode-dev libcpp-httplib-dev
+  # linear timecode in and out
+  libltc-dev
   # the video player vidorra
   libmpv-dev
   # tests and benchmarks (ffmpeg: the peer of the engine's capacity benchmark)
   libgtest-dev libgmock-dev libbenchmark-dev ffmpeg clang libclang-rt-14-dev
   # real peers used by the end-to-end tests
   liblo-tools sox espeak-ng imagemagick pulseaudio pulseaudio-utils jackd2 xvfb xauth chromium ola nodejs
+  # the sACN test's lighting network inside its own namespace (a veth pair)
+  iproute2
 )
 
 missing=()
