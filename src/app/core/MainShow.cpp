@@ -101,6 +101,8 @@ MainShow::MainShow(OperatorPort& op, ProgramPaths paths)
     AddParticipant(lighting_.get());
     video_ = std::make_unique<VideoControl>();
     AddParticipant(video_.get());
+    timecode_ = std::make_unique<TimecodeControl>();
+    AddParticipant(timecode_.get());
     keepTimer_.setInterval(kKeepAliveMs);
     QObject::connect(&keepTimer_, &QTimer::timeout, [this] { KeepTimerTimer(); });
 }

@@ -18,6 +18,7 @@
 #include "app/core/MainSettings.h"
 #include "app/core/RemoteControl.h"
 #include "app/core/ShowParticipant.h"
+#include "app/core/TimecodeControl.h"
 #include "app/core/VideoControl.h"
 #include "audio/CueChannels.h"
 #include "audio/OutputDevices.h"
@@ -97,6 +98,8 @@ class MainShow {
     LightingControl& Lighting() { return *lighting_; }
     // The video players' link and the video cues.
     VideoControl& Video() { return *video_; }
+    // Time code in and out, MIDI Show Control.
+    TimecodeControl& Timecode() { return *timecode_; }
     // The cue editor's model (the desktop program's dialog shows it).
     CueEditor& Editor() { return *editor_; }
     // Delete, copy, paste, renumber, undo and redo of the list.
@@ -157,6 +160,7 @@ class MainShow {
     std::unique_ptr<ListCommands> list_;
     std::unique_ptr<FileCommands> files_;
     std::unique_ptr<LightingControl> lighting_;
+    std::unique_ptr<TimecodeControl> timecode_;
     ShowClock clock_;
     QTimer clockTimer_;
     bool engineStarted_ = false;
