@@ -12,6 +12,7 @@
 #include "app/core/FileCommands.h"
 #include "app/core/ListCommands.h"
 #include "app/core/LocalAddress.h"
+#include "app/core/TimecodeControl.h"
 #include "audio/engine/Audio.h"
 #include "cuelist/CuePath.h"
 #include "cuelist/StatusPicture.h"

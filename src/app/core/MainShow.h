@@ -18,7 +18,6 @@
 #include "app/core/MainSettings.h"
 #include "app/core/RemoteControl.h"
 #include "app/core/ShowParticipant.h"
-#include "app/core/TimecodeControl.h"
 #include "app/core/VideoControl.h"
 #include "audio/CueChannels.h"
 #include "audio/OutputDevices.h"
@@ -33,6 +32,7 @@
 namespace nv {
 
 class OperatorPort;
+class TimecodeControl;
 class CueEditor;
 class ListCommands;
 class FileCommands;

@@ -5,6 +5,7 @@
 #include "app/core/LtcInput.h"
 #include "app/core/MainShow.h"
 #include "app/core/RemoteControl.h"
+#include "show/GoOperation.h"
 #include "cuelist/Settings.h"
 #include "remote/midi/MidiLink.h"
 #include "remote/msc/MscCueText.h"
@@ -16,10 +17,6 @@ namespace nv {
 namespace {
 
 const QString kKind = QStringLiteral("timecode");
-// While the code runs the triggers are checked this often besides at every reading (freewheel,
-// and readings that come in bursts).
-constexpr int kPollMs = 5;
-
 std::int64_t SteadyNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -65,11 +62,15 @@ TimecodeControl::~TimecodeControl() {
 void TimecodeControl::Created(MainShow& show) {
     show_ = &show;
     show.SettingsFile().Read([&](const SettingsAccess& s) { settings_ = ReadTimecodeSettings(s); });
-    clock_ = std::make_unique<TimecodeClock>(SteadyNs, settings_.clock);
+    follower_ = std::make_unique<TimecodeFollower>(SteadyNs, settings_.clock);
+    follower_->onFire = [this](int row) { FireTrigger(row); };
+    follower_->onState = [this](TimecodeState state) { StateChanged(state); };
+    if (settings_.source != TimecodeSource::None) {
+        follower_->onPosition = [this](double seconds, bool running) { TimeOfDay(seconds, running); };
+        // The show's clock is the time code now: the wall clock's minutes no longer fire clock cues.
+        show.Clock().onMinute = [] {};
+    }
     show.Cues().AddObserver(this);
-    poll_.setInterval(kPollMs);
-    poll_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&poll_, &QTimer::timeout, [this] { Evaluate(); });
 
     ShowControl& control = show.Show();
     msc_ = std::make_unique<MscInput>(
@@ -96,7 +97,7 @@ void TimecodeControl::Created(MainShow& show) {
 
     if (settings_.source == TimecodeSource::Ltc) {
         ltc_ = std::make_unique<LtcInput>(settings_.ltcInput, settings_.ltcChannel, settings_.rate,
-                                          [this](const TimecodeSync& s) { Reading(s); });
+                                          [this](const TimecodeSync& s) { follower_->Reading(s); });
         QString why;
         if (!ltc_->Start(&why))
             show.Operator().Notice(kKind, QStringLiteral("Time code: LTC input could not start: ") + why,
@@ -108,8 +109,8 @@ void TimecodeControl::Created(MainShow& show) {
 }
 
 void TimecodeControl::CloseRequested(MainShow& show) {
-    poll_.stop();
     ltc_.reset();
+    if (follower_) follower_->onFire = nullptr;
     if (mtcOut_) mtcOut_->Stop();
     if (MidiLink* midi = show.Remote().Midi()) {
         midi->onSystem = nullptr;
@@ -139,62 +140,63 @@ void TimecodeControl::CueLoadFinished() {
                                             .arg(list.size()),
                                  NoticeLevel::Info);
     Log(QStringLiteral("Time code triggers: %1").arg(list.size()));
-    triggers_.Set(std::move(list));
+    follower_->SetTriggers(std::move(list));
 }
 
 void TimecodeControl::System(const MidiSystemMessage& m) {
     if (m.size >= 2 && m.bytes[0] == 0xF1) {
         if (settings_.source != TimecodeSource::Mtc) return;
-        if (const auto s = mtcIn_.QuarterFrame(m.bytes[1], m.atNs)) Reading(*s);
+        if (const auto s = mtcIn_.QuarterFrame(m.bytes[1], m.atNs)) follower_->Reading(*s);
         return;
     }
     if (settings_.source == TimecodeSource::Mtc) {
         if (const auto s = mtcIn_.FullFrame(m.bytes, m.size, m.atNs)) {
-            Reading(*s);
+            follower_->Reading(*s);
             return;
         }
     }
     if (msc_) msc_->Take(m.bytes, m.size);
 }
 
-void TimecodeControl::Reading(const TimecodeSync& sync) {
-    clock_->Sync(sync);
-    if (!poll_.isActive()) poll_.start();
-    Evaluate();
-}
-
 void TimecodeControl::StateChanged(TimecodeState state) {
     if (!show_) return;
     const QString text = QStringLiteral("Time code (") + SourceText(settings_.source) + QStringLiteral(") ") +
                          QString::fromLatin1(TimecodeStateName(state)) + QStringLiteral(" at ") +
-                         TimecodeText(clock_->Current(), clock_->Rate());
+                         TimecodeText(follower_->Clock().Current(), follower_->Clock().Rate());
     const bool bad = state == TimecodeState::Lost || state == TimecodeState::Freewheel;
     show_->Operator().Notice(kKind, text, bad ? NoticeLevel::Warning : NoticeLevel::Info);
 }
 
-void TimecodeControl::Evaluate() {
-    if (!clock_) return;
-    const TimecodeState state = clock_->State();
-    if (state != shownState_) {
-        shownState_ = state;
-        StateChanged(state);
-    }
-    if (!clock_->Running()) poll_.stop();
-    if (firing_) return;  // a cue being prepared runs a wait; the next evaluation catches up
-    const bool running = state == TimecodeState::Locked || state == TimecodeState::Freewheel;
-    const std::vector<int> rows = triggers_.Advance(clock_->Seconds(), running);
-    if (rows.empty()) return;
-    firing_ = true;
-    for (int row : rows)
-        FireTrigger(row);
-    firing_ = false;
+void TimecodeControl::TimeOfDay(double, bool running) {
+    // Clock cues name a time of day as "h:mm"; the code's labels are its time of day.
+    const TimecodeClock& clock = follower_->Clock();
+    const Timecode now = clock.Current();
+    const double label = now.hours * 3600.0 + now.minutes * 60.0 + now.seconds + now.frames / RealFps(clock.Rate());
+    const double previous = lastLabelSeconds_;
+    const bool continuous = haveTimeOfDay_ && label >= previous && label - previous <= TimecodeTriggers::kMaxStepSeconds;
+    lastLabelSeconds_ = label;
+    haveTimeOfDay_ = running;
+    if (!show_ || !running || !continuous) return;
+    ShowControl& control = show_->Show();
+    ShowState& s = control.State();
+    if (!s.ClockArmed || s.EditActive) return;
+    const QString spot = control.Sel(CueCol::TimeLineSpot);
+    const int colon = spot.indexOf(QLatin1Char(':'));
+    if (colon < 0) return;
+    const double target = spot.left(colon).trimmed().toInt() * 3600.0 + spot.mid(colon + 1).trimmed().toInt() * 60.0;
+    if (!(previous < target && target <= label)) return;
+    s.ClockArmed = false;
+    s.TimelineSourceRow = -1;
+    Log(QStringLiteral("Time code reached the clock cue's ") + spot);
+    control.Go().PlayaFile(QStringLiteral("wallwait"), false);
 }
 
 void TimecodeControl::FireTrigger(int row) {
     if (!show_ || show_->Closing) return;
     ShowControl& control = show_->Show();
     if (!control.ShowLoaded() || row >= control.RowCount()) return;
-    Log(QStringLiteral("Time code trigger: cue %1 at ").arg(row + 1) + TimecodeText(clock_->Current(), clock_->Rate()));
+    const TimecodeClock& clock = follower_->Clock();
+    Log(QStringLiteral("Time code trigger: cue %1 at ").arg(row + 1) + TimecodeText(clock.Current(), clock.Rate()));
     control.SelectAndPrepare(row);
     control.GoTriggered(kKind);
 }
@@ -202,10 +204,11 @@ void TimecodeControl::FireTrigger(int row) {
 TimecodeStatus TimecodeControl::Status() const {
     TimecodeStatus s;
     s.source = SourceText(settings_.source);
-    s.state = clock_ ? clock_->State() : TimecodeState::NoSource;
-    s.rate = RateText(clock_ && s.state != TimecodeState::NoSource ? clock_->Rate() : settings_.rate);
-    s.time = s.state == TimecodeState::NoSource ? QStringLiteral("--:--:--:--")
-                                                 : TimecodeText(clock_->Current(), clock_->Rate());
+    if (!follower_) return s;
+    const TimecodeClock& clock = follower_->Clock();
+    s.state = clock.State();
+    s.rate = RateText(s.state != TimecodeState::NoSource ? clock.Rate() : settings_.rate);
+    s.time = s.state == TimecodeState::NoSource ? QStringLiteral("--:--:--:--") : TimecodeText(clock.Current(), clock.Rate());
     return s;
 }
 

@@ -3,7 +3,8 @@
 // through the MIDI input, or LTC decoded from an audio input) and fires the cues whose names carry
 // a time code trigger when the code passes them; the code's state (locked, freewheel, lost) is
 // told in the status row and shown by the window's time code display. MSC messages on the MIDI
-// input fire, stop, load and reset cues; MIDI cues send MSC ("MSC GO 12") and run the program's
+// input fire, stop, load and reset cues; with a time code source the time-of-day trigger of a
+// selected clock cue ("h:mm") follows the code's time of day instead of the wall clock; MIDI cues send MSC ("MSC GO 12") and run the program's
 // own MTC output ("MTC PLAY 01:00:00:00").
 //
 // Settings (norvane.ini): section [Timecode] Source (None, MTC, LTC), Fps, LossFrames, OnLoss
@@ -13,7 +14,6 @@
 // Threads: main thread only. The MTC output runs a thread of its own; LTC is decoded on the main
 // thread from blocks the capture hands over.
 #include <QString>
-#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -21,8 +21,7 @@
 #include "cuelist/CueList.h"
 #include "timecode/MtcOutput.h"
 #include "timecode/MtcReader.h"
-#include "timecode/TimecodeClock.h"
-#include "timecode/TimecodeTriggers.h"
+#include "timecode/TimecodeFollower.h"
 
 namespace nv {
 
@@ -63,36 +62,33 @@ class TimecodeControl : public ShowParticipant, private CueLoadObserver {
 
     TimecodeStatus Status() const;
     const TimecodeSettings& Settings() const { return settings_; }
-    TimecodeClock* Clock() { return clock_.get(); }
     MtcOutput* Mtc() { return mtcOut_.get(); }
     // The cues with triggers of the open show.
-    const TimecodeTriggers& Triggers() const { return triggers_; }
+    const TimecodeTriggers& Triggers() const { return follower_->Triggers(); }
 
   private:
     void CueLoadFinished() override;
     void System(const MidiSystemMessage& m);
-    void Reading(const TimecodeSync& sync);
-    void Evaluate();
     void FireTrigger(int row);
+    // The selected clock cue fires when the running code passes its h:mm.
+    void TimeOfDay(double seconds, bool running);
     void StateChanged(TimecodeState state);
     bool ParseCueText(const QString& text);
     bool SendCueText();
 
     MainShow* show_ = nullptr;
     TimecodeSettings settings_;
-    std::unique_ptr<TimecodeClock> clock_;
+    std::unique_ptr<TimecodeFollower> follower_;
     MtcReader mtcIn_;
     std::unique_ptr<MtcOutput> mtcOut_;
     std::unique_ptr<MscInput> msc_;
     std::unique_ptr<LtcInput> ltc_;
-    TimecodeTriggers triggers_;
-    QTimer poll_;
-    TimecodeState shownState_ = TimecodeState::NoSource;
-    bool firing_ = false;
     // The cue text parsed last: MSC bytes, or an MTC action.
     bool lastIsMsc_ = false;
     std::vector<std::uint8_t> lastMsc_;
     MtcCue lastMtc_;
+    bool haveTimeOfDay_ = false;
+    double lastLabelSeconds_ = 0;
 };
 
 // Reads the [Timecode] and [MSC] keys.

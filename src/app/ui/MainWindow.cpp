@@ -46,6 +46,8 @@
 #include "app/ui/ShowFileMenu.h"
 #include "app/ui/ShowMenus.h"
 #include "app/ui/StatusRow.h"
+#include "app/core/TimecodeControl.h"
+#include "app/ui/TimecodeDisplay.h"
 #include "app/ui/StyleManager.h"
 #include "app/ui/WebRemoteIndicator.h"
 #include "app/ui/WidgetOperator.h"
@@ -214,6 +216,8 @@ void TNVForm1::BuildControls() {
     clock_->setFont(clockFont);
     clock_->setAutoFillBackground(true);
     side->addWidget(clock_);
+    // The incoming time code, its source and state (hidden without a time code source).
+    side->addWidget(new TimecodeDisplay([this] { return show_.Timecode().Status(); }, central));
     auto* flags = new QHBoxLayout;
     lightFlag_ = new QLabel(QStringLiteral("NV Lighting"), central);
     lightFlag_->setObjectName(QStringLiteral("LightingFlag"));

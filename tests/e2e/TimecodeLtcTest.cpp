@@ -1,0 +1,158 @@
+// Linear time code out and in with the real program and a PulseAudio server of the test's own: an
+// LTC cue located at 01:00:10:00 plays into the null sink, parec records it and libltc decodes the
+// recording, which must start at the located frame and count on frame by frame. The program reads
+// the same code back from the sink's monitor as its time code source, and a cue whose trigger is
+// 01:00:11:00 fires by it.
+#include <gtest/gtest.h>
+#include <ltc.h>
+#include <signal.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <iostream>
+#include <vector>
+
+#include "CueBytes.h"
+#include "EnvRestore.h"
+#include "PulseDevice.h"
+#include "PulseServer.h"
+#include "SinkRecorder.h"
+#include "TempDir.h"
+#include "TestShowFiles.h"
+#include "support/IniFile.h"
+#include "timecode/Timecode.h"
+
+namespace nv::test {
+namespace {
+
+struct Decoded {
+    Timecode tc;
+    long long startSample;
+};
+
+// Every forward frame libltc finds in the recording.
+std::vector<Decoded> DecodeLtc(std::vector<float> samples, int rate) {
+    LTCDecoder* d = ltc_decoder_create(rate / 25, 64);
+    std::vector<Decoded> out;
+    for (std::size_t at = 0; at < samples.size(); at += 1024) {
+        const std::size_t n = std::min<std::size_t>(1024, samples.size() - at);
+        ltc_decoder_write_float(d, samples.data() + at, n, static_cast<ltc_off_t>(at));
+        LTCFrameExt f;
+        while (ltc_decoder_read(d, &f)) {
+            if (f.reverse) continue;
+            SMPTETimecode t;
+            ltc_frame_to_time(&t, &f.ltc, 0);
+            out.push_back({{t.hours, t.mins, t.secs, t.frame}, f.off_start});
+        }
+    }
+    ltc_decoder_free(d);
+    return out;
+}
+
+QString ReadText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("(missing)");
+}
+
+TEST(LinearTimecode, OurLtcIsRecordedFrameExactAndFollowedBackIn) {
+    for (const char* tool : {"pulseaudio", "parec"})
+        if (QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty()) GTEST_SKIP() << tool << " is not installed";
+
+    TempDir dir;
+    QDir root(dir.path());
+    for (const char* sub : {"program", "run", "home", "config", "show", "pulse"})
+        root.mkpath(QLatin1String(sub));
+    QFile::setPermissions(dir.file("run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    PulseServer server(dir.file("pulse"));
+    ASSERT_TRUE(server.Running()) << "pulseaudio did not start:\n" << server.Output().toStdString();
+
+    EnvRestore restore({"HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR", "PULSE_SERVER", "PULSE_RUNTIME_PATH"});
+    setenv("HOME", qPrintable(dir.file("home")), 1);
+    setenv("XDG_CONFIG_HOME", qPrintable(dir.file("config")), 1);
+    setenv("XDG_RUNTIME_DIR", qPrintable(dir.file("run")), 1);
+    setenv("PULSE_SERVER", qPrintable(server.Address()), 1);
+    unsetenv("PULSE_RUNTIME_PATH");
+
+    const auto [device, deviceName] = PulseDevice();
+    ASSERT_GT(device, 0) << "the engine lists no device that reaches PulseAudio";
+    if (device > 9) GTEST_SKIP() << "the PulseAudio device is number " << device << ", beyond what a cue can name";
+
+    const QString program = dir.file("program/norvane");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(NORVANE_BINARY), program));
+    QFile::setPermissions(program, QFileDevice::ExeOwner | QFileDevice::ReadOwner);
+    {
+        IniFile ini(dir.file("program/norvane.ini"));
+        ini.WriteInteger("Settings", "Device", device);
+        ini.WriteString("Settings", "DeviceName", deviceName);
+        ini.WriteInteger("Settings", "Logging", 2);
+        ini.WriteString("Timecode", "Source", "LTC");
+        ini.WriteString("Timecode", "Fps", "25");
+        ini.WriteString("Timecode", "LtcInput", QStringLiteral("pulse:%1.monitor").arg(PulseServer::kSink));
+        ASSERT_TRUE(ini.UpdateFile());
+    }
+
+    // The LTC cue plays when the show is loaded, from 10 s into its code: 01:00:10:00, for 3 s.
+    CueRecord ltc = SoundCue("1-Code out", "LTC 01:00:00:00 25");
+    ltc.device = QString::number(device);
+    ltc.autoPlay = QStringLiteral("1");
+    ltc.startTime = 10.0;
+    ltc.stopTime = 13.0;
+    // A DMX cue that only shows the wall clock (channel 0): it needs no DMX output.
+    CueRecord follow = SoundCue("2-Follow [TC 01:00:11:00]", "0@0");
+    follow.kind = QStringLiteral("3");
+    const QString show = dir.write("show/show.cue", CueFileBytes({ltc, follow}));
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    SinkRecorder recorder(env, QStringLiteral("%1.monitor").arg(PulseServer::kSink), dir.file("recording.raw"));
+    ASSERT_TRUE(recorder.Started()) << "parec did not start";
+    QThread::msleep(300);
+
+    QProcess norvane;
+    norvane.setProcessEnvironment(env);
+    norvane.start(program, {"--headless", show});
+    ASSERT_TRUE(norvane.waitForStarted(10000));
+    QByteArray err;
+    const QString logFile = dir.file("show/LogFile.txt");
+    auto waitForLog = [&](const QString& text, int ms) {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < ms && norvane.state() == QProcess::Running) {
+            norvane.waitForReadyRead(100);
+            err += norvane.readAllStandardError();
+            if (ReadText(logFile).contains(text)) return true;
+        }
+        return ReadText(logFile).contains(text);
+    };
+    const bool fired = waitForLog(QStringLiteral("Time code trigger: cue 2"), 30000);
+    const bool played = fired && waitForLog(QStringLiteral("Playing 2 Action"), 5000);
+    // The code runs out at 01:00:13:00; the program says it lost it.
+    const bool lost = played && waitForLog(QStringLiteral("Time code (LTC) lost"), 15000);
+    ::kill(static_cast<pid_t>(norvane.processId()), SIGTERM);
+    norvane.waitForFinished(10000);
+    err += norvane.readAllStandardError();
+    recorder.Stop();
+    if (::testing::Test::HasFailure() || !fired || !played || !lost)
+        std::cout << "program output:\n" << err.toStdString() << "LogFile.txt:\n" << ReadText(logFile).toStdString();
+    EXPECT_TRUE(fired);
+    EXPECT_TRUE(played);
+    EXPECT_TRUE(lost);
+    EXPECT_TRUE(ReadText(logFile).contains(QStringLiteral("Time code (LTC) locked")));
+
+    const std::vector<Decoded> frames = DecodeLtc(recorder.Samples(), SinkRecorder::kRate);
+    ASSERT_GE(frames.size(), 60u) << "decoded " << frames.size() << " frames";
+    EXPECT_EQ(frames.front().tc, (Timecode{1, 0, 10, 0}))
+        << TimecodeText(frames.front().tc, TimecodeRate::Fps25).toStdString();
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        ASSERT_EQ(FrameNumber(frames[i].tc, TimecodeRate::Fps25), FrameNumber(frames[0].tc, TimecodeRate::Fps25) + static_cast<long long>(i))
+            << "frame " << i << " is " << TimecodeText(frames[i].tc, TimecodeRate::Fps25).toStdString();
+    EXPECT_EQ(frames.back().tc, (Timecode{1, 0, 12, 24}));
+}
+
+}  // namespace
+}  // namespace nv::test
