@@ -13,6 +13,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <cmath>
+#include <string>
 #include <iostream>
 #include <vector>
 
@@ -144,14 +146,41 @@ TEST(LinearTimecode, OurLtcIsRecordedFrameExactAndFollowedBackIn) {
     EXPECT_TRUE(lost);
     EXPECT_TRUE(ReadText(logFile).contains(QStringLiteral("Time code (LTC) locked")));
 
-    const std::vector<Decoded> frames = DecodeLtc(recorder.Samples(), SinkRecorder::kRate);
+    // The located frame 01:00:10:00 is where the code begins: nothing earlier is found, and the first
+    // frame found is it or one of the two after it (libltc needs a frame or two to find the bit
+    // rate, and may miss a frame the sound server disturbed; those only leave gaps).
+    const std::vector<float> samples = recorder.Samples();
+    std::size_t onset = 0;
+    while (onset < samples.size() && std::abs(samples[onset]) < 0.05f)
+        ++onset;
+    ASSERT_LT(onset, samples.size()) << "nothing was heard";
+    const std::vector<Decoded> frames = DecodeLtc(samples, SinkRecorder::kRate);
     ASSERT_GE(frames.size(), 60u) << "decoded " << frames.size() << " frames";
-    EXPECT_EQ(frames.front().tc, (Timecode{1, 0, 10, 0}))
-        << TimecodeText(frames.front().tc, TimecodeRate::Fps25).toStdString();
-    for (std::size_t i = 1; i < frames.size(); ++i)
-        ASSERT_EQ(FrameNumber(frames[i].tc, TimecodeRate::Fps25), FrameNumber(frames[0].tc, TimecodeRate::Fps25) + static_cast<long long>(i))
-            << "frame " << i << " is " << TimecodeText(frames[i].tc, TimecodeRate::Fps25).toStdString();
-    EXPECT_EQ(frames.back().tc, (Timecode{1, 0, 12, 24}));
+    const double samplesPerFrame = SinkRecorder::kRate / 25.0;
+    const long long located = FrameNumber({1, 0, 10, 0}, TimecodeRate::Fps25);
+    std::string listing;
+    for (const Decoded& f : frames)
+        listing += TimecodeText(f.tc, TimecodeRate::Fps25).toStdString() + " @" + std::to_string(f.startSample) + "\n";
+    const long long first = FrameNumber(frames.front().tc, TimecodeRate::Fps25);
+    EXPECT_GE(first, located) << listing;
+    EXPECT_LE(first - located, 2) << listing;
+    // From one frame found to the next, the labels count on as the samples do: a frame skipped or
+    // repeated is a whole frame off. (A sound server that falls behind under load shifts what
+    // follows by a few samples, hence each pair and not the whole run.)
+    for (std::size_t i = 1; i < frames.size(); ++i) {
+        const double framesIn = (frames[i].startSample - static_cast<double>(frames[i - 1].startSample)) / samplesPerFrame;
+        EXPECT_NEAR(framesIn, FrameNumber(frames[i].tc, TimecodeRate::Fps25) - FrameNumber(frames[i - 1].tc, TimecodeRate::Fps25), 0.1)
+            << TimecodeText(frames[i].tc, TimecodeRate::Fps25).toStdString() << "\n" << listing;
+    }
+    const double locatedStarts = frames.front().startSample - (first - located) * samplesPerFrame;
+    const double preRollMs = (locatedStarts - static_cast<double>(onset)) * 1000.0 / SinkRecorder::kRate;
+    // Printed, not checked: a sound server that falls behind as the stream starts moves it.
+    std::cout << "the sound began " << preRollMs << " ms before where 01:00:10:00 lies by the frames found\n";
+    // The stop time ends it at 01:00:13:00: the last frame heard is 01:00:12:24 or just before.
+    EXPECT_GE(FrameNumber(frames.back().tc, TimecodeRate::Fps25), FrameNumber({1, 0, 12, 22}, TimecodeRate::Fps25));
+    EXPECT_LE(FrameNumber(frames.back().tc, TimecodeRate::Fps25), FrameNumber({1, 0, 12, 24}, TimecodeRate::Fps25));
+    // Gaps libltc left are few.
+    EXPECT_GE(frames.size(), 70u) << listing;
 }
 
 }  // namespace

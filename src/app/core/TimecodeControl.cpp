@@ -164,7 +164,8 @@ void TimecodeControl::StateChanged(TimecodeState state) {
                          QString::fromLatin1(TimecodeStateName(state)) + QStringLiteral(" at ") +
                          TimecodeText(follower_->Clock().Current(), follower_->Clock().Rate());
     const bool bad = state == TimecodeState::Lost || state == TimecodeState::Freewheel;
-    show_->Operator().Notice(kKind, text, bad ? NoticeLevel::Warning : NoticeLevel::Info);
+    // Every change is logged, also one the status row folds into the last (a flapping code).
+    if (!show_->Operator().Notice(kKind, text, bad ? NoticeLevel::Warning : NoticeLevel::Info)) Log(text);
 }
 
 void TimecodeControl::TimeOfDay(double, bool running) {
