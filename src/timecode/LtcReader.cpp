@@ -38,10 +38,15 @@ void LtcReader::Feed(const float* samples, std::size_t count, std::int64_t first
             rate = TimecodeRate::Fps30;
         const Timecode tc{stime.hours, stime.mins, stime.secs, stime.frame};
         if (!ValidTimecode(tc, rate)) continue;
+        const std::int64_t number = FrameNumber(tc, rate);
+        const bool follows = rate == previousRate_ && (number == previous_ + 1 || (number == 0 && previous_ == FramesPerDay(rate) - 1));
+        previous_ = number;
+        previousRate_ = rate;
+        if (!follows) continue;
         ++frames_;
         const std::int64_t next = frame.off_end + 1;  // the sample where the next frame begins
         const std::int64_t atNs = firstNs + (next - blockStart) * 1000000000 / sampleRate_;
-        if (reading) reading(TimecodeSync{static_cast<double>(FrameNumber(tc, rate) + 1), rate, atNs, true});
+        if (reading) reading(TimecodeSync{static_cast<double>(number + 1), rate, atNs, true});
     }
 }
 

@@ -5,7 +5,9 @@
 //
 // The rate: a frame with the drop-frame bit is 29.97 drop frame; otherwise the rate the show is set
 // to (24, 25 or 30; 30 when the show is set to 29.97 drop frame but the code does not drop).
-// Frames played backwards are not readings (the show follows forward play).
+// Frames played backwards are not readings (the show follows forward play). A frame is a reading
+// only when it follows the frame heard before it: LTC carries no checksum, and a frame misread at
+// the start of a signal or in a dropout would put the show's time anywhere.
 //
 // Threads: one reader per input, fed by one thread at a time.
 #include <cstddef>
@@ -42,6 +44,8 @@ class LtcReader {
     std::int64_t position_ = 0;  // samples fed so far
     std::int64_t frames_ = 0;
     std::int64_t backwards_ = 0;
+    std::int64_t previous_ = -2;           // frame count of the frame heard last
+    TimecodeRate previousRate_ = TimecodeRate::Fps25;
 };
 
 }  // namespace nv

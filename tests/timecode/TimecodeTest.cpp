@@ -202,6 +202,42 @@ TEST(Ltc, ReadsWhatLibltcEncodedFrameExact) {
     }
 }
 
+// A frame that does not follow the one before (misread, or a splice) is no reading, and neither
+// is the frame after it: the time never jumps to a lone stray label.
+TEST(Ltc, AStrayFrameIsNoReading) {
+    const int sampleRate = 48000;
+    LTCEncoder* e = ltc_encoder_create(sampleRate, 25, LTC_TV_625_50, LTC_BGF_DONT_TOUCH);
+    std::vector<float> audio;
+    const auto put = [&](int secs, int frame) {
+        SMPTETimecode st{};
+        st.hours = 3;
+        st.secs = static_cast<unsigned char>(secs);
+        st.frame = static_cast<unsigned char>(frame);
+        ltc_encoder_set_timecode(e, &st);
+        ltc_encoder_encode_frame(e);
+        ltcsnd_sample_t* buf = nullptr;
+        const int n = ltc_encoder_get_bufferptr(e, &buf, 1);
+        for (int k = 0; k < n; ++k)
+            audio.push_back((buf[k] - 128) / 128.0f);
+    };
+    for (int f = 0; f < 6; ++f)
+        put(0, f);
+    put(40, 0);  // stray
+    for (int f = 7; f < 12; ++f)
+        put(0, f);
+    ltc_encoder_free(e);
+    LtcReader reader(sampleRate, TimecodeRate::Fps25);
+    std::vector<double> frames;
+    reader.Feed(audio.data(), audio.size(), 0, [&](const TimecodeSync& s) { frames.push_back(s.frames); });
+    const double base = FrameNumber({3, 0, 0, 0}, TimecodeRate::Fps25);
+    ASSERT_FALSE(frames.empty());
+    for (double f : frames) {
+        EXPECT_LT(f - base, 13) << f - base;  // never 03:00:40:01
+        EXPECT_NE(f - base, 8) << "the frame after the stray one is no reading";
+    }
+    EXPECT_GE(frames.back() - base, 11);  // the code goes on after the stray frame
+}
+
 struct ClockTest : ::testing::Test {
     std::int64_t now = 0;
     static constexpr std::int64_t kFrameNs = 40000000;  // 25 fps

@@ -164,8 +164,10 @@ void TimecodeControl::StateChanged(TimecodeState state) {
                          QString::fromLatin1(TimecodeStateName(state)) + QStringLiteral(" at ") +
                          TimecodeText(follower_->Clock().Current(), follower_->Clock().Rate());
     const bool bad = state == TimecodeState::Lost || state == TimecodeState::Freewheel;
-    // Every change is logged, also one the status row folds into the last (a flapping code).
-    if (!show_->Operator().Notice(kKind, text, bad ? NoticeLevel::Warning : NoticeLevel::Info)) Log(text);
+    // Each state is a kind of its own, so the row shows the newest state at once (a lost code right
+    // after its freewheel) and a flapping code folds per state; every change is logged all the same.
+    const QString kind = kKind + QLatin1Char(' ') + QString::fromLatin1(TimecodeStateName(state));
+    if (!show_->Operator().Notice(kind, text, bad ? NoticeLevel::Warning : NoticeLevel::Info)) Log(text);
 }
 
 void TimecodeControl::TimeOfDay(double, bool running) {

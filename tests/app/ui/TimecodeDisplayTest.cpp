@@ -83,7 +83,8 @@ TEST_F(TimecodeDisplayTest, FollowsMtcFromTheMidiInput) {
     auto* row = p.window.findChild<StatusRow*>();
     ASSERT_TRUE(row);
     EXPECT_TRUE(row->Text().contains("Time code (MTC) lost")) << row->Text().toStdString();
-    EXPECT_GE(p.op.Notices().Count("timecode"), 4);  // stopped, locked, freewheel, lost
+    for (const char* state : {"timecode stopped", "timecode locked", "timecode freewheel", "timecode lost"})
+        EXPECT_EQ(p.op.Notices().Count(state), 1) << state;
 }
 
 }  // namespace
