@@ -64,16 +64,17 @@ class PlainListener {
             if (QString::fromStdString(in_.getPortName(i)) == port) in_.openPort(i, "listen");
         in_.setCallback(&PlainListener::Arrived, this);
     }
-    // Arrival of quarter frame q (counted from the first one heard).
-    std::vector<std::int64_t> arrivals;
+    // Each quarter frame heard: its data byte and when it arrived.
+    std::vector<std::pair<std::uint8_t, std::int64_t>> arrivals;
     std::mutex lock;
 
   private:
     static void Arrived(double, std::vector<unsigned char>* m, void* self) {
         auto* p = static_cast<PlainListener*>(self);
-        if (m->empty() || (*m)[0] != 0xF1) return;
+        if (m->size() < 2 || (*m)[0] != 0xF1) return;
+        const std::int64_t now = Ns(Clock::now());
         std::lock_guard hold(p->lock);
-        p->arrivals.push_back(Ns(Clock::now()));
+        p->arrivals.emplace_back((*m)[1], now);
     }
     RtMidiIn in_;
 };
@@ -163,11 +164,15 @@ int main(int argc, char** argv) {
         if (ms < 0) ++early;
         toGo.push_back(ms);
     }
+    // JACK's own delivery: each quarter frame the plain client heard, placed by the time it carries
+    // (the client may have missed the first ones while its connection was made).
     std::vector<double> delivery;
     {
         std::lock_guard hold(plain.lock);
-        for (std::size_t q = 0; q < plain.arrivals.size(); ++q)
-            delivery.push_back((plain.arrivals[q] - (Ns(t0) + static_cast<std::int64_t>(q * 1e9 / (4 * kFps)))) / 1e6);
+        nv::MtcReader plainReader;
+        for (const auto& [data, at] : plain.arrivals)
+            if (auto s = plainReader.QuarterFrame(data, at))
+                delivery.push_back((at - (Ns(t0) + static_cast<std::int64_t>((s->frames - startFrame) * 1e9 / kFps))) / 1e6);
     }
     std::printf(
         "mtc-trigger-to-go: %.2f ms median, %.2f ms max (%zu of %d fired, %d early) | jack delivery of quarter "
