@@ -127,7 +127,7 @@ void DmxOutput::UseSacn(const SacnSettings& settings) {
                    QStringLiteral("sACN: the node address '%1' is no IPv4 address; DMX is not sent by sACN")
                        .arg(settings.unicast));
     }
-    Log(QStringLiteral("sACN: universe %1, priority %2, to %3")
+    LogIfEnabled(QStringLiteral("sACN: universe %1, priority %2, to %3")
             .arg(settings.source.universe)
             .arg(settings.source.priority)
             .arg(sacn_->Destination().toString()));

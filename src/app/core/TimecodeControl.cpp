@@ -103,7 +103,7 @@ void TimecodeControl::Created(MainShow& show) {
             show.Operator().Notice(kKind, QStringLiteral("Time code: LTC input could not start: ") + why,
                                    NoticeLevel::Error);
     }
-    Log(QStringLiteral("Time code source ") + SourceText(settings_.source) + QStringLiteral(", ") +
+    LogIfEnabled(QStringLiteral("Time code source ") + SourceText(settings_.source) + QStringLiteral(", ") +
         RateText(settings_.rate) + QStringLiteral(" fps, on loss ") +
         (settings_.clock.freewheel ? QStringLiteral("freewheel") : QStringLiteral("hold")));
 }
@@ -139,7 +139,7 @@ void TimecodeControl::CueLoadFinished() {
                                                        "([Timecode] Source in norvane.ini)")
                                             .arg(list.size()),
                                  NoticeLevel::Info);
-    Log(QStringLiteral("Time code triggers: %1").arg(list.size()));
+    LogIfEnabled(QStringLiteral("Time code triggers: %1").arg(list.size()));
     follower_->SetTriggers(std::move(list));
 }
 
@@ -167,7 +167,7 @@ void TimecodeControl::StateChanged(TimecodeState state) {
     // Each state is a kind of its own, so the row shows the newest state at once (a lost code right
     // after its freewheel) and a flapping code folds per state; every change is logged all the same.
     const QString kind = kKind + QLatin1Char(' ') + QString::fromLatin1(TimecodeStateName(state));
-    if (!show_->Operator().Notice(kind, text, bad ? NoticeLevel::Warning : NoticeLevel::Info)) Log(text);
+    if (!show_->Operator().Notice(kind, text, bad ? NoticeLevel::Warning : NoticeLevel::Info)) LogIfEnabled(text);
 }
 
 void TimecodeControl::TimeOfDay(double, bool running) {
@@ -190,7 +190,7 @@ void TimecodeControl::TimeOfDay(double, bool running) {
     if (!(previous < target && target <= label)) return;
     s.ClockArmed = false;
     s.TimelineSourceRow = -1;
-    Log(QStringLiteral("Time code reached the clock cue's ") + spot);
+    LogIfEnabled(QStringLiteral("Time code reached the clock cue's ") + spot);
     control.Go().PlayaFile(QStringLiteral("wallwait"), false);
 }
 
@@ -199,7 +199,7 @@ void TimecodeControl::FireTrigger(int row) {
     ShowControl& control = show_->Show();
     if (!control.ShowLoaded() || row >= control.RowCount()) return;
     const TimecodeClock& clock = follower_->Clock();
-    Log(QStringLiteral("Time code trigger: cue %1 at ").arg(row + 1) + TimecodeText(clock.Current(), clock.Rate()));
+    LogIfEnabled(QStringLiteral("Time code trigger: cue %1 at ").arg(row + 1) + TimecodeText(clock.Current(), clock.Rate()));
     control.SelectAndPrepare(row);
     control.GoTriggered(kKind);
 }
@@ -250,7 +250,7 @@ bool TimecodeControl::SendCueText() {
         return false;
     }
     if (lastIsMsc_) {
-        Log(QStringLiteral("Midi out MSC ") + QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(lastMsc_.data()),
+        LogIfEnabled(QStringLiteral("Midi out MSC ") + QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(lastMsc_.data()),
                                                                               static_cast<int>(lastMsc_.size()))
                                                                        .toHex(' ')));
         return midi->SendRaw(lastMsc_.data(), lastMsc_.size());
@@ -262,17 +262,17 @@ bool TimecodeControl::SendCueText() {
     switch (lastMtc_.action) {
         case MtcCue::Action::Stop:
             mtcOut_->Stop();
-            Log(QStringLiteral("MTC out stopped"));
+            LogIfEnabled(QStringLiteral("MTC out stopped"));
             return true;
         case MtcCue::Action::Locate:
-            Log(QStringLiteral("MTC out located at ") + TimecodeText(lastMtc_.tc, lastMtc_.rate));
+            LogIfEnabled(QStringLiteral("MTC out located at ") + TimecodeText(lastMtc_.tc, lastMtc_.rate));
             return mtcOut_->Locate(lastMtc_.tc, lastMtc_.rate);
         case MtcCue::Action::Play:
             if (!lastMtc_.hasTime) {
-                Log(QStringLiteral("MTC out runs on"));
+                LogIfEnabled(QStringLiteral("MTC out runs on"));
                 return mtcOut_->Continue();
             }
-            Log(QStringLiteral("MTC out plays from ") + TimecodeText(lastMtc_.tc, lastMtc_.rate));
+            LogIfEnabled(QStringLiteral("MTC out plays from ") + TimecodeText(lastMtc_.tc, lastMtc_.rate));
             return mtcOut_->Play(lastMtc_.tc, lastMtc_.rate);
     }
     return false;

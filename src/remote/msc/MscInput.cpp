@@ -82,7 +82,7 @@ int MscInput::RowOf(const MscMessage& m, const QString& what) {
 }
 
 void MscInput::Act(const MscMessage& m) {
-    Log(QStringLiteral("MSC ") + MscText(m));
+    LogIfEnabled(QStringLiteral("MSC ") + MscText(m));
     if (!show_.ShowLoaded() || show_.RowCount() == 0) {
         Tell(QStringLiteral("MSC ") + MscText(m) + QStringLiteral(": no show is open"));
         return;
