@@ -84,6 +84,27 @@ enum class SettingKey {
     // Section "DMX"
     DmxUSB,
     DmxArtPort,
+    DmxSacn,
+    DmxSacnUniverse,
+    DmxSacnPriority,
+    DmxSacnSourceName,
+    DmxSacnCID,
+    DmxSacnUnicast,
+    DmxSacnInterface,
+    // Section "MSC"
+    MscDeviceId,
+    MscCommandFormat,
+    MscOutDeviceId,
+    MscOutCommandFormat,
+    // Section "Timecode"
+    TimecodeSource,
+    TimecodeFps,
+    TimecodeLossFrames,
+    TimecodeOnLoss,
+    TimecodeFreewheelFrames,
+    TimecodeLtcInput,
+    TimecodeLtcChannel,
+    TimecodeMtcOut,
     // Section "CueFile"
     CueFileLast,
 };
@@ -106,6 +127,8 @@ struct SettingDef {
 
 inline constexpr const char* kSectionSettings = "Settings";
 inline constexpr const char* kSectionDmx = "DMX";
+inline constexpr const char* kSectionMsc = "MSC";
+inline constexpr const char* kSectionTimecode = "Timecode";
 inline constexpr const char* kSectionCueFile = "CueFile";
 inline constexpr const char* kSectionRecentFiles = "RecentFiles";
 inline constexpr const char* kSectionSpeakers = "Speakers";
