@@ -2,7 +2,6 @@
 
 #include <QHostInfo>
 #include <QNetworkInterface>
-#include <QWebSocketServer>
 
 #include "app/core/LocalAddress.h"
 #include "app/core/MainShow.h"
@@ -35,6 +34,7 @@ QStringList LocalHosts() {
 WebRemoteControl::WebRemoteControl() = default;
 
 WebRemoteControl::~WebRemoteControl() {
+    if (show_) show_->Cues().RemoveObserver(this);
     if (commands_) commands_->SetWebRemoteLink(nullptr);
     // The view may be gone already: closing the pages tells nobody.
     onIndicator = nullptr;
@@ -55,12 +55,12 @@ void WebRemoteControl::Created(MainShow& show) {
     rules.pagePort = settings_.pagePort;
     rules.localHosts = LocalHosts();
     // Phones reach the server over the network: it listens on every interface.
-    server_ = std::make_unique<web::WebRemoteServer>(
-        std::make_unique<QWebSocketServer>(web::VelmoriCaption(), QWebSocketServer::NonSecureMode),
-        QHostAddress::Any, static_cast<quint16>(settings_.port), rules, web::WebRemoteServer::Limits{});
-    server_->onMessage = [this](const QString& text) {
-        if (commands_) commands_->ProcessMsg(text);
+    server_ = std::make_unique<web::WebRemoteServer>(QHostAddress::Any, static_cast<quint16>(settings_.port), rules,
+                                                     web::WebRemoteServer::Limits{});
+    server_->onMessage = [this](const QString& text, const std::function<void(const QString&)>& answer) {
+        if (commands_) commands_->ProcessMsg(text, CommandOrigin{answer});
     };
+    server_->onNotice = [this](const QString& text) { show_->Operator().Notice(QStringLiteral("web"), text); };
     server_->cueNames = [this] {
         QStringList names;
         const CueGrid& grid = show_->Cues().Grid();
@@ -76,6 +76,13 @@ void WebRemoteControl::Created(MainShow& show) {
     show.Show().Hooks().remoteNext = [this](int row) {
         if (enabled_) server_->SendNext(row);
     };
+    show.Cues().AddObserver(this);
+}
+
+void WebRemoteControl::CueLoadFinished() {
+    // Every change of the list reads it again: the phones see the show as it is now, not as it
+    // was when they asked.
+    if (enabled_ && server_) server_->SendCueListToAll();
 }
 
 void WebRemoteControl::Enable(bool on) {
@@ -84,9 +91,17 @@ void WebRemoteControl::Enable(bool on) {
         enabled_ = true;
         if (!velmori_->Exists()) velmori_->Start(settings_.port);
         // The server runs even when the page server could not be started.
-        server_->Start();
+        if (!server_->Start())
+            show_->Operator().Notice(QStringLiteral("web"),
+                                     QStringLiteral("Web remote: the port %1 could not be opened (%2); phones cannot connect")
+                                         .arg(settings_.port)
+                                         .arg(server_->ErrorString()),
+                                     NoticeLevel::Error);
         if (commands_) commands_->SetWebRemoteLink(server_.get());
-        Log(QStringLiteral("Web remote enabled: ") + PageAddress());
+        // The key stays out of the log: whoever reads the log file must not get the show with it.
+        Log(QStringLiteral("Web remote enabled: ") +
+            web::PageAddress(LocalIPAddress(), settings_.pagePort, QString()) +
+            (settings_.checkAccess ? QStringLiteral(" (with its key)") : QString()));
     } else if (!on && enabled_) {
         enabled_ = false;
         if (commands_) commands_->SetWebRemoteLink(nullptr);
@@ -114,6 +129,7 @@ void WebRemoteControl::Indicate() {
 
 void WebRemoteControl::CloseRequested(MainShow& show) {
     show.Show().Hooks().remoteNext = nullptr;
+    show.Cues().RemoveObserver(this);
     if (enabled_) {
         enabled_ = false;
         if (commands_) commands_->SetWebRemoteLink(nullptr);

@@ -2,8 +2,10 @@
 // The web remote in the program: Options > "Enable Web Remote" starts the page server `velmori`
 // from the program folder and the WebSocket server its pages connect to; unticking it stops the
 // server and asks `velmori` to close. Text from the pages goes to the command processor, every
-// page hears the new selection, and the view shows an indicator ("!" while a page is connected)
-// whose hint is this machine's address and the page's port.
+// page hears the new selection and the whole list again whenever the list was read again (load,
+// edit, undo, renumber), and the view shows an indicator ("!" while a page is connected) whose
+// hint is this machine's address and the page's port. A page's failed command is answered on that
+// page and shown in the status row, never in a box.
 //
 // Threads: main thread only. Enable waits 100 ms with events running.
 #include <QString>
@@ -11,6 +13,7 @@
 #include <memory>
 
 #include "app/core/ShowParticipant.h"
+#include "cuelist/CueList.h"
 #include "remote/web/WebRemoteSettings.h"
 
 namespace nv {
@@ -21,7 +24,7 @@ class WebRemoteServer;
 class VelmoriProgram;
 }  // namespace web
 
-class WebRemoteControl : public ShowParticipant {
+class WebRemoteControl : public ShowParticipant, private CueLoadObserver {
   public:
     WebRemoteControl();
     ~WebRemoteControl() override;
@@ -48,6 +51,7 @@ class WebRemoteControl : public ShowParticipant {
 
   private:
     void Indicate();
+    void CueLoadFinished() override;
 
     MainShow* show_ = nullptr;
     CommandProcessor* commands_ = nullptr;
