@@ -8,6 +8,9 @@
 #include "remote/commands/CommandProcessor.h"
 #include "remote/web/VelmoriProgram.h"
 #include "remote/web/WebRemoteServer.h"
+#include "remote/web/WebRemoteTexts.h"
+
+#include <QTcpSocket>
 #include "support/Delay.h"
 #include "support/Log.h"
 
@@ -77,6 +80,51 @@ void WebRemoteControl::Created(MainShow& show) {
         if (enabled_) server_->SendNext(row);
     };
     show.Cues().AddObserver(this);
+    playingTimer_.setInterval(500);
+    QObject::connect(&playingTimer_, &QTimer::timeout, [this] { SendPlaying(); });
+    velmoriCheck_.setInterval(100);
+    QObject::connect(&velmoriCheck_, &QTimer::timeout, [this] { CheckVelmori(); });
+}
+
+void WebRemoteControl::SendPlaying() {
+    if (!enabled_ || !server_ || !server_->Connected()) {
+        lastPlaying_.clear();
+        return;
+    }
+    const CueList& cues = show_->Cues();
+    const auto& running = show_->Cues().Runtime().CueRunning;
+    std::vector<web::PlayingCue> playing;
+    for (int row = 0; row < cues.Grid().RowCount() && static_cast<std::size_t>(row) < running.size(); ++row)
+        if (running[static_cast<std::size_t>(row)])
+            playing.push_back({row, cues.Grid().Cell(3, row).text, cues.Grid().Cell(4, row).text});
+    const QString text = web::PlayingMessage(playing);
+    if (text == lastPlaying_) return;
+    lastPlaying_ = text;
+    server_->SendToAll(text);
+}
+
+void WebRemoteControl::CheckVelmori() {
+    if (!enabled_) {
+        velmoriCheck_.stop();
+        return;
+    }
+    if (velmori_->Exists()) {
+        velmoriCheck_.stop();
+        return;
+    }
+    if (++velmoriChecks_ < 30) return;
+    velmoriCheck_.stop();
+    // Something else holding the page's port is the usual reason; say which port.
+    QTcpSocket probe;
+    probe.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(settings_.pagePort));
+    const bool taken = probe.waitForConnected(300);
+    probe.abort();
+    const QString text =
+        taken ? QStringLiteral("Web remote: the page server could not start: port %1 is taken by another program")
+                    .arg(settings_.pagePort)
+              : QStringLiteral("Web remote: the page server (velmori, port %1) did not start").arg(settings_.pagePort);
+    Log(text);
+    show_->Operator().Notice(QStringLiteral("web"), text, NoticeLevel::Error);
 }
 
 void WebRemoteControl::CueLoadFinished() {
@@ -89,7 +137,16 @@ void WebRemoteControl::Enable(bool on) {
     if (!server_) return;
     if (on && !enabled_) {
         enabled_ = true;
-        if (!velmori_->Exists()) velmori_->Start(settings_.port);
+        if (!velmori_->Exists()) {
+            if (velmori_->Start(settings_.port)) {
+                velmoriChecks_ = 0;
+                velmoriCheck_.start();
+            } else {
+                show_->Operator().Notice(QStringLiteral("web"),
+                                         QStringLiteral("Web remote: the page server (velmori) could not be started"),
+                                         NoticeLevel::Error);
+            }
+        }
         // The server runs even when the page server could not be started.
         if (!server_->Start())
             show_->Operator().Notice(QStringLiteral("web"),
@@ -98,12 +155,15 @@ void WebRemoteControl::Enable(bool on) {
                                          .arg(server_->ErrorString()),
                                      NoticeLevel::Error);
         if (commands_) commands_->SetWebRemoteLink(server_.get());
+        playingTimer_.start();
         // The key stays out of the log: whoever reads the log file must not get the show with it.
         Log(QStringLiteral("Web remote enabled: ") +
             web::PageAddress(LocalIPAddress(), settings_.pagePort, QString()) +
             (settings_.checkAccess ? QStringLiteral(" (with its key)") : QString()));
     } else if (!on && enabled_) {
         enabled_ = false;
+        playingTimer_.stop();
+        velmoriCheck_.stop();
         if (commands_) commands_->SetWebRemoteLink(nullptr);
         server_->Stop();
         Delay(0);
@@ -130,6 +190,8 @@ void WebRemoteControl::Indicate() {
 void WebRemoteControl::CloseRequested(MainShow& show) {
     show.Show().Hooks().remoteNext = nullptr;
     show.Cues().RemoveObserver(this);
+    playingTimer_.stop();
+    velmoriCheck_.stop();
     if (enabled_) {
         enabled_ = false;
         if (commands_) commands_->SetWebRemoteLink(nullptr);

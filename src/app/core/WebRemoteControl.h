@@ -5,10 +5,13 @@
 // page hears the new selection and the whole list again whenever the list was read again (load,
 // edit, undo, renumber), and the view shows an indicator ("!" while a page is connected) whose
 // hint is this machine's address and the page's port. A page's failed command is answered on that
-// page and shown in the status row, never in a box.
+// page and shown in the status row, never in a box. Twice a second the pages hear which cues play,
+// with their elapsed and remaining times, when that changed. A page server that does not come up
+// (its port taken) is reported in the status row with its port.
 //
 // Threads: main thread only. Enable waits 100 ms with events running.
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 
@@ -52,6 +55,10 @@ class WebRemoteControl : public ShowParticipant, private CueLoadObserver {
   private:
     void Indicate();
     void CueLoadFinished() override;
+    // What is playing, to every page when it changed.
+    void SendPlaying();
+    // The page server answers once it runs; when it does not, the operator hears why.
+    void CheckVelmori();
 
     MainShow* show_ = nullptr;
     CommandProcessor* commands_ = nullptr;
@@ -60,6 +67,10 @@ class WebRemoteControl : public ShowParticipant, private CueLoadObserver {
     std::unique_ptr<web::WebRemoteServer> server_;
     QString hint_;
     bool enabled_ = false;
+    QTimer playingTimer_;
+    QString lastPlaying_;
+    QTimer velmoriCheck_;
+    int velmoriChecks_ = 0;
 };
 
 }  // namespace nv

@@ -481,7 +481,11 @@ bool WebRemoteServer::SendText(const QString& text) {
 }
 
 void WebRemoteServer::SendNext(int row) {
-    const QByteArray frame = EncodeFrame(WsOpcode::Text, NextMessage(row).toUtf8());
+    SendToAll(NextMessage(row));
+}
+
+void WebRemoteServer::SendToAll(const QString& text) {
+    const QByteArray frame = EncodeFrame(WsOpcode::Text, text.toUtf8());
     std::vector<QTcpSocket*> pages;
     for (const auto& c : clients_)
         if (c->open && !c->closing) pages.push_back(c->socket);

@@ -95,6 +95,8 @@ class WebRemoteServer : public QObject, public WebRemoteLink {
 
     // "next" + row to every page.
     void SendNext(int row);
+    // One text message to every page.
+    void SendToAll(const QString& text);
     // The list (and the selection) to every page: the list changed.
     void SendCueListToAll();
 
