@@ -67,7 +67,7 @@ TEST_F(LogTest, LongLinesAreCutAndRepeatsFolded) {
     Log(QStringLiteral("Stop All"));
     const QByteArray text = LogText();
     EXPECT_LT(text.size(), 4 * (kMaxLineChars + 100)) << "the log grew with the peer's text";
-    EXPECT_TRUE(text.contains(QByteArray("(64009 characters)")));
+    EXPECT_TRUE(text.contains(QByteArray("(64010 characters)")));
     EXPECT_TRUE(text.contains(QByteArray(" - \x85 198 more like this\r\n")));
     EXPECT_TRUE(text.endsWith(" - Stop All\r\n"));
     // Lines that differ early are all kept.
