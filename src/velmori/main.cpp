@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "remote/web/VelmoriSocketName.h"
+#include "support/FileLimit.h"
 #include "support/IniFile.h"
 #include "velmori/PageServer.h"
 
@@ -52,6 +53,7 @@ void ServeCloseRequests(QLocalServer& local) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    nv::RaiseFileLimit();
     QCoreApplication app(argc, argv);
     app.setApplicationName(nv::web::VelmoriCaption());
     const QString folder = QCoreApplication::applicationDirPath();
@@ -76,7 +78,7 @@ int main(int argc, char** argv) {
     server.log = Say;
     const int port = ReadPort(folder);
     if (!server.Listen(QHostAddress::Any, static_cast<quint16>(port))) {
-        Say(QStringLiteral("port %1: %2").arg(port).arg(server.ErrorString()));
+        Say(QStringLiteral("could not serve the page on port %1: %2").arg(port).arg(server.ErrorString()));
         return 1;
     }
     QLocalServer local;
