@@ -73,15 +73,15 @@ void CommandProcessor::ProcessMsg(const QString& text, const CommandOrigin& from
 }
 
 void CommandProcessor::Report(const QString& title, const QString& text, const CommandOrigin& from) {
+    QString oneLine = text;
+    oneLine.replace(QStringLiteral("\n\r"), QStringLiteral(" "));
+    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    oneLine.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    // Each failure has its line in the log; the status row folds a flood of them.
+    LogIfEnabled(title + QStringLiteral(": ") + oneLine);
     // The sender caused it: nobody at the desk is asked to click it away.
     op_.Notice(kNoticeKind, title + QStringLiteral(": ") + text, NoticeLevel::Error);
-    if (from.answer) {
-        QString oneLine = text;
-        oneLine.replace(QStringLiteral("\n\r"), QStringLiteral(" "));
-        oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        oneLine.replace(QLatin1Char('\r'), QLatin1Char(' '));
-        from.answer(title + QStringLiteral(": ") + oneLine);
-    }
+    if (from.answer) from.answer(title + QStringLiteral(": ") + oneLine);
 }
 
 bool CommandProcessor::Run(const QString& text, const CommandOrigin& from) {
