@@ -129,7 +129,7 @@ void WebRemoteServer::NewConnection() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
         const QString address = AddressOf(socket);
         QString why;
-        if (static_cast<int>(clients_.size()) >= limits_.maxConnections)
+        if (static_cast<int>(clients_.size()) >= limits_.maxConnections && !MakeRoom(address))
             why = Peer(socket) + QStringLiteral(": %1 connections already").arg(clients_.size());
         else if (perAddress_[address] >= limits_.maxPerAddress)
             why = Peer(socket) + QStringLiteral(": %1 connections from that address already").arg(perAddress_[address]);
@@ -160,6 +160,30 @@ void WebRemoteServer::NewConnection() {
         });
         if (socket->bytesAvailable() > 0) Read(socket);
     }
+}
+
+bool WebRemoteServer::MakeRoom(const QString& address) {
+    // A new address gets in by taking the place of the oldest unfinished handshake of the address
+    // that holds most; open pages are never pushed out.
+    const auto mine = perAddress_.find(address);
+    if (mine != perAddress_.end() && mine->second >= 2) return false;
+    QString crowded;
+    int most = 0;
+    for (const auto& [a, n] : perAddress_)
+        if (n > most && a != address) {
+            most = n;
+            crowded = a;
+        }
+    if (most < 2) return false;
+    for (const auto& c : clients_)
+        if (c->address == crowded && !c->open) {
+            QTcpSocket* s = c->socket;
+            Refused(Peer(s) + QStringLiteral(": its place went to a new address"));
+            s->abort();
+            Disconnected(s);
+            return true;
+        }
+    return false;
 }
 
 WebRemoteServer::Client* WebRemoteServer::Find(QTcpSocket* socket) {

@@ -13,8 +13,9 @@
 // list whenever it changes, so all phones follow the show.
 //
 // Strangers cannot hold it: a connection must finish its handshake within handshakeMs; one
-// address holds at most maxPerAddress connections and all together at most maxConnections, so
-// room is kept for other addresses; at most maxClients pages are open. A connection is accepted
+// address holds at most maxPerAddress connections and all together at most maxConnections, and
+// when all are taken a new address takes the place of an unfinished handshake of the most crowded
+// one, so room is kept for other addresses; at most maxClients pages are open. A connection is accepted
 // only when it passes the access rules (the page's key, its Origin); a refused page is told why in
 // its close frame (1008). Binary, oversized, unmasked or malformed frames close their own
 // connection with the code that says why; more messages per second than the limit are dropped;
@@ -133,6 +134,8 @@ class WebRemoteServer : public QObject, public WebRemoteLink {
     void PingAll();
     void HandshakeTimeouts();
     void Refused(const QString& why);
+    // Frees a connection for `address` when all are taken; false when there is none to free.
+    bool MakeRoom(const QString& address);
     Client* Find(QTcpSocket* socket);
     const Client* Find(QTcpSocket* socket) const;
     bool Send(QTcpSocket* socket, const QByteArray& frame);

@@ -104,7 +104,8 @@ TEST(WebRemote, APhoneRunsTheShowThroughThePage) {
 
     // The operator's phone: the list arrives, names as the show has them.
     const int phone =
-        browser.Call(Req("open", {{"url", rig.PageUrl()}, {"width", 390}, {"height", 844}}), 20000, &error)
+        browser.Call(Req("open", {{"url", rig.PageUrl()}, {"width", 390}, {"height", 844}, {"colorScheme", "dark"}}),
+                     20000, &error)
             .toInt(-1);
     ASSERT_TRUE(error.isEmpty()) << error.toStdString();
     browser.Call(Req("waitRows", {{"page", phone}, {"count", 3}, {"timeoutMs", 10000}}), 15000, &error);

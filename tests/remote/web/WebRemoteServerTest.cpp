@@ -358,10 +358,19 @@ TEST_F(WebRemoteServerTest, IdleAndCrowdingConnectionsLeaveRoomForARealPage) {
     PumpUntil([&] { return server->ConnectionCount() >= 4; }, 3000);
     PumpFor(100);
     EXPECT_LE(server->ConnectionCount(), 4) << "one address holds more than its share";
+    // Two more strangers fill the rest; a page from a fourth address still gets in.
+    std::vector<std::unique_ptr<QTcpSocket>> others;
+    for (const char* from : {"127.0.0.3", "127.0.0.3", "127.0.0.4"}) {
+        auto s = std::make_unique<QTcpSocket>();
+        s->bind(QHostAddress(QString::fromLatin1(from)));
+        s->connectToHost(QHostAddress::LocalHost, port);
+        others.push_back(std::move(s));
+    }
+    PumpUntil([&] { return server->ConnectionCount() == 6; }, 3000);
     // The page from another address gets in while the stranger's connections are still held.
     Page page(port);
     ASSERT_TRUE(page.WaitOpen());
-    // Past the deadline the stranger's silent connections are gone.
+    // Past the deadline the strangers' silent connections are gone.
     EXPECT_TRUE(PumpUntil([&] { return server->ConnectionCount() == 1; }, 5000));
     EXPECT_TRUE(PumpUntil(
         [&] {
