@@ -177,11 +177,36 @@ int main(int argc, char** argv) {
     std::printf("ping-behind-moves: %.1f ms (worst %.1f ms) | idle ping: %.1f ms | limit: 100 ms\n", Median(busy),
                 *std::max_element(busy.begin(), busy.end()), Median(idle));
 
+    // Stop All heard in the recording: the same measure with nothing else going on first, so the
+    // recorder's own delay is known.
+    auto quietAfterStopAll = [&] {
+        flooder.writeDatagram(OscString("/nvsound", QStringLiteral("stopall")), QHostAddress::LocalHost, osc);
+        QElapsedTimer stop;
+        stop.start();
+        const std::size_t at = rig.Samples().size();
+        double quietMs = -1;
+        WaitUntil(
+            [&] {
+                const std::vector<float> s = rig.Samples();
+                if (s.size() < at + WebRemoteRig::kRate / 10) return false;
+                for (std::size_t i = s.size() - WebRemoteRig::kRate / 10; i < s.size(); ++i)
+                    if (std::fabs(s[i]) > 0.005f) return false;
+                quietMs = double(stop.elapsed()) - 100;
+                return true;
+            },
+            10000);
+        return quietMs;
+    };
+    flooder.writeDatagram(OscString("/nvsound", QStringLiteral("play 3")), QHostAddress::LocalHost, osc);
+    WaitUntil([] { return false; }, 1500);
+    const double idleStop = quietAfterStopAll();
+
     // 200 random valid commands a second for 60 s.
     const char* const fixed[] = {"stop", "pause", "resume", "fade", "move+", "move-", "next", "back", "ping", "fadeall"};
     QRandomGenerator random(27);
     const long before = RssKiB(program.Pid());
     long most = before;
+    QString samples;
     QElapsedTimer t;
     t.start();
     int sent = 0;
@@ -200,24 +225,12 @@ int main(int argc, char** argv) {
         while (t.elapsed() < next)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
         if (sent % 200 == 0) most = std::max(most, RssKiB(program.Pid()));
+        if (sent % 2000 == 0) samples += QStringLiteral(" %1").arg(double(RssKiB(program.Pid()) - before) / 1024.0, 0, 'f', 1);
     }
-    flooder.writeDatagram(OscString("/nvsound", QStringLiteral("stopall")), QHostAddress::LocalHost, osc);
-    QElapsedTimer stop;
-    stop.start();
-    const std::size_t at = rig.Samples().size();
-    double quietMs = -1;
-    WaitUntil(
-        [&] {
-            const std::vector<float> s = rig.Samples();
-            if (s.size() < at + WebRemoteRig::kRate / 10) return false;
-            for (std::size_t i = s.size() - WebRemoteRig::kRate / 10; i < s.size(); ++i)
-                if (std::fabs(s[i]) > 0.005f) return false;
-            quietMs = double(stop.elapsed()) - 100;
-            return true;
-        },
-        10000);
-    std::printf("memory-growth-at-200-osc-per-s: %.1f MiB (from %.1f MiB, %d commands) | limit: 64 MiB\n",
-                double(most - before) / 1024.0, double(before) / 1024.0, sent);
-    std::printf("stop-all-quiet-after-flood: %.0f ms | limit: 100 ms\n", quietMs);
+    const double floodStop = quietAfterStopAll();
+    std::printf("memory-growth-at-200-osc-per-s: %.1f MiB (from %.1f MiB, %d commands; every 10 s:%s MiB) | limit: 64 MiB\n",
+                double(most - before) / 1024.0, double(before) / 1024.0, sent, qPrintable(samples));
+    std::printf("stop-all-heard-after-flood: %.0f ms | stop-all-heard-idle: %.0f ms (the recorder's delay included)\n",
+                floodStop, idleStop);
     return 0;
 }
