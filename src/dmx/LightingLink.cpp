@@ -196,7 +196,9 @@ void LightingLink::Message(const QString& received) {
     // runs nothing.
     if (!preferred_.isEmpty() && client_ && !IsPreferred(client_)) return;
     if (text.startsWith(QLatin1String("error"))) {
-        op_.Notice(kKind, QStringLiteral("Check Lighting Cues: NV Lighting reports: ") + text.mid(5), NoticeLevel::Error);
+        // A kind of their own: the lighting program's reports are not folded into its comings and goings.
+        op_.Notice(QStringLiteral("lighting cues"), QStringLiteral("Check Lighting Cues: NV Lighting reports: ") + text.mid(5),
+                   NoticeLevel::Error);
     } else if (text.startsWith(QLatin1String("done"))) {
         SetDone(QStringLiteral("\"done\" from NV Lighting"));
     } else if (text.startsWith(QLatin1String("play"))) {

@@ -59,8 +59,9 @@ TEST_F(LightingFixture, MessagesFromTheLightingProgram) {
     EXPECT_TRUE(op.Notices().Recent().front().text.startsWith(QStringLiteral("NV Lighting is Connected.")));
 
     Say(*client, "Error cue 5 missing\r\n");
-    ASSERT_TRUE(PumpUntil([&] { return op.Notices().Count(QStringLiteral("lighting")) == 2; }));
-    EXPECT_EQ(op.Notices().Count(QStringLiteral("lighting")), 2);
+    ASSERT_TRUE(PumpUntil([&] { return op.Notices().Count(QStringLiteral("lighting cues")) == 1; }));
+    EXPECT_EQ(op.Notices().Recent().front().text,
+              QStringLiteral("Check Lighting Cues: NV Lighting reports:  cue 5 missing"));
 
     Say(*client, "play 2");  // bare, as one chunk
     ASSERT_TRUE(PumpUntil([&] { return plays.size() == 1; }));
