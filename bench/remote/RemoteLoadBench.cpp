@@ -201,6 +201,25 @@ int main(int argc, char** argv) {
     WaitUntil([] { return false; }, 1500);
     const double idleStop = quietAfterStopAll();
 
+    // The same rate for 30 s of commands that prepare no cue: what the remote side itself keeps.
+    {
+        const char* const light[] = {"ping", "fade", "pause", "resume", "move-", "version"};
+        QRandomGenerator pick(5);
+        const long start = RssKiB(program.Pid());
+        QElapsedTimer t;
+        t.start();
+        int n = 0;
+        while (t.elapsed() < 30000) {
+            flooder.writeDatagram(OscString("/nvsound", QString::fromLatin1(light[pick.bounded(6)])),
+                                  QHostAddress::LocalHost, osc);
+            ++n;
+            while (t.elapsed() < qint64(n) * 5)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        }
+        std::printf("memory-growth-at-200-osc-per-s-no-cues: %.1f MiB (%d commands in 30 s) | limit: 64 MiB\n",
+                    double(RssKiB(program.Pid()) - start) / 1024.0, n);
+    }
+
     // 200 random valid commands a second for 60 s.
     const char* const fixed[] = {"stop", "pause", "resume", "fade", "move+", "move-", "next", "back", "ping", "fadeall"};
     QRandomGenerator random(27);
