@@ -162,7 +162,9 @@ void LightingLink::Disconnected() {
 void LightingLink::ReadClient() {
     if (!client_) return;
     pending_.append(client_->readAll());
-    for (;;) {
+    // A few messages per turn of the event loop: a peer pouring lines in never keeps the program
+    // from the rest of its work.
+    for (int handled = 0;; ++handled) {
         int end = -1;
         for (int i = 0; i < pending_.size(); ++i)
             if (pending_[i] == '\n' || pending_[i] == '\r' || pending_[i] == '\0') {
@@ -170,6 +172,16 @@ void LightingLink::ReadClient() {
                 break;
             }
         if (end < 0) break;
+        if (handled == kMessagesPerTurn) {
+            if (!readScheduled_) {
+                readScheduled_ = true;
+                QTimer::singleShot(0, &quiet_, [this] {
+                    readScheduled_ = false;
+                    ReadClient();
+                });
+            }
+            return;
+        }
         const QByteArray line = pending_.left(end);
         pending_.remove(0, end + 1);
         if (!line.trimmed().isEmpty()) Message(QString::fromUtf8(line));

@@ -3,8 +3,9 @@
 // as its one client. A lighting cue sends its text unchanged; the lighting program answers "done"
 // when a cue has finished, "error ..." when something is wrong, and "play ..." to fire a cue here.
 //
-// Messages from the lighting program end at a line end; text that stops without one counts as a
-// message once nothing more arrived for a moment, so "done" sent bare still counts while a line
+// Messages from the lighting program end at a line end (at most kMessagesPerTurn are handled per
+// turn of the event loop); text that stops without one counts as a message once nothing more
+// arrived for a moment, so "done" sent bare still counts while a line
 // that comes in pieces is read whole. Text is lower-cased before it is read.
 //
 // A lighting cue whose text begins with "play" and that moves the selection on at its end waits
@@ -44,6 +45,7 @@ class LightingLink {
     static constexpr int kQuietMs = 50;           // a message without a line end is whole after this
     static constexpr int kLongestMessage = 4096;  // longer text without a line end is dropped
     static constexpr int kFirstMessageMs = 3000;
+    static constexpr int kMessagesPerTurn = 16;
 
     struct Hooks {
         // "play " + the text after "play", for the command processor.
@@ -109,6 +111,7 @@ class LightingLink {
     int firstMessageMs_ = kFirstMessageMs;
     qint64 connectedAtMs_ = 0;
     bool spoken_ = false;  // the client sent something the lighting program says
+    bool readScheduled_ = false;
 };
 
 }  // namespace nv

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTcpSocket>
+#include <QTimer>
 
 #include "ScriptedOperator.h"
 #include "TestEventLoop.h"
@@ -169,6 +170,25 @@ TEST_F(LightingFixture, StrangersGiveWayAndNeverHearTheCues) {
     link->LightingCue(0, QStringLiteral("go 5"), 0);
     EXPECT_EQ(Heard(*again, 4), "go 5");
     EXPECT_TRUE(op.messages().empty());
+}
+
+TEST_F(LightingFixture, AFloodOfMessagesLetsOtherEventsRun) {
+    int handled = 0;
+    int handledWhenTimerRan = -1;
+    LightingLink::Hooks h;
+    h.play = [&](const QString&) {
+        if (handled++ == 0) QTimer::singleShot(0, [&] { handledWhenTimerRan = handled; });
+    };
+    link = std::make_unique<LightingLink>(op, QHostAddress::LocalHost, 0, std::move(h));
+    ASSERT_TRUE(link->Start());
+    auto client = Connect();
+    QByteArray lines;
+    for (int i = 0; i < 200; ++i)
+        lines += "play 1\n";
+    Say(*client, lines);
+    ASSERT_TRUE(PumpUntil([&] { return handled == 200; }));
+    EXPECT_GT(handledWhenTimerRan, 0);
+    EXPECT_LE(handledWhenTimerRan, LightingLink::kMessagesPerTurn) << "messages ran on before a waiting event";
 }
 
 TEST_F(LightingFixture, FloodsAndEndlessTextLeaveTheLinkWorking) {
