@@ -64,6 +64,8 @@ constexpr std::array kSettings{
     SettingDef{K::GetPlay, S, "GetPlay", T::Boolean, "0"},
     SettingDef{K::SyncUDP, S, "SyncUDP", T::Boolean, "1"},
     SettingDef{K::SyncIP, S, "SyncIP", T::Text, ""},
+    SettingDef{K::SyncPeer, S, "SyncPeer", T::Text, ""},
+    SettingDef{K::LightPeer, S, "LightPeer", T::Text, ""},
     SettingDef{K::AddControl, S, "AddControl", T::Boolean, "0"},
     SettingDef{K::Autocolor, S, "Autocolor", T::Boolean, "0"},
     SettingDef{K::GoGuard, S, "GoGuard", T::Integer, "0"},

@@ -66,6 +66,8 @@ enum class SettingKey {
     GetPlay,
     SyncUDP,
     SyncIP,
+    SyncPeer,   // the receiving machine a sending one prefers on its sync port (empty: any)
+    LightPeer,  // the lighting program's address, preferred on the lighting port (empty: any)
     AddControl,
     Autocolor,
     GoGuard,

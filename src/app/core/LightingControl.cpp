@@ -99,6 +99,9 @@ void LightingControl::DeferredStartup(MainShow& show) {
     };
     lighting_ =
         std::make_unique<LightingLink>(show.Operator(), QHostAddress::Any, kLightingPort, std::move(h));
+    QString peer;
+    show.SettingsFile().Read([&](const SettingsAccess& s) { peer = s.ReadString(SettingKey::LightPeer); });
+    lighting_->SetPreferredPeer(peer);
     if (!lighting_->Start())
         show.Operator().ShowError(
             QStringLiteral("Network Settings problem"),

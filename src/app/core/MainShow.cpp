@@ -332,6 +332,7 @@ void MainShow::FormClose(bool normalWindow) {
             files_->Save(s);
         }))
         Log(QStringLiteral("Settings could not be saved to ") + paths_.settingsPath);
+    FlushLog();
 }
 
 void MainShow::AppException(const QString& message) {
