@@ -16,6 +16,8 @@ packages=(
   libasound2-plugins
   # MIDI ports, USB DMX, QR code, web remote HTTP server
   librtmidi-dev libftdi1-dev libqrencode-dev libcpp-httplib-dev
+  # linear timecode in and out
+  libltc-dev
   # the video player vidorra
   libmpv-dev
   # tests and benchmarks (ffmpeg: the peer of the engine's capacity benchmark)
@@ -25,6 +27,8 @@ packages=(
   # the Debian package (scripts/package.sh) and its checks: shlibdeps, lintian, the desktop entry,
   # the MIME database, the man pages
   dpkg-dev lintian desktop-file-utils shared-mime-info man-db groff-base
+  # the sACN test's lighting network inside its own namespace (a veth pair)
+  iproute2
 )
 
 missing=()

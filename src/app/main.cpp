@@ -6,6 +6,7 @@
 
 #include "app/core/CommandLine.h"
 #include "app/core/GuardedApplication.h"
+#include "support/FileLimit.h"
 #include "app/core/HeadlessRunner.h"
 #include "app/core/SingleInstance.h"
 
@@ -60,6 +61,9 @@ int main(int argc, char* argv[]) {
         std::printf("norvane %s\n", NORVANE_VERSION);
         return 0;
     }
+
+    // Every connection costs a descriptor; the show's own files must never run short of them.
+    nv::RaiseFileLimit();
 
     const bool headless = !args.isEmpty() && args.first() == QLatin1String("--headless");
     if (headless) args.removeFirst();

@@ -1,5 +1,7 @@
 #include "cuelist/Settings.h"
 
+#include <cstdio>
+
 #include <QDir>
 #include <QFileInfo>
 #include <map>
@@ -170,7 +172,11 @@ bool Settings::Write(const std::function<void(SettingsAccess&)>& write) {
     SettingsAccess access(ini);
     write(access);
     if (ini.UpdateFile()) return true;
-    LogIfEnabled(QStringLiteral("Settings not saved: ") + ini.errorString());
+    const QString why = QStringLiteral("Settings not saved to ") + path_ + QStringLiteral(": ") + ini.errorString();
+    LogIfEnabled(why);
+    // Whatever happens to the window (closing, full disk), the operator can still read this.
+    std::fprintf(stderr, "norvane: %s\n", qPrintable(why));
+    std::fflush(stderr);
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cuelist/CueBackup.h"
+#include "cuelist/GeneratedSound.h"
 #include "cuelist/CueFile.h"
 #include "cuelist/CueKind.h"
 #include "cuelist/CueList.h"
@@ -85,7 +86,7 @@ bool EditorSave::SaveClicked() {
 
     const bool sound =
         !s.ControlCue && !s.VideoCue && !st.FolderEntered && StrToIntSafe(kind) < 6 && kind != Kind::Dmx;
-    if (sound && !f.Edit2.contains(QLatin1String(".com"))) {
+    if (sound && !f.Edit2.contains(QLatin1String(".com")) && !IsGeneratedSoundText(f.Edit2)) {
         QString path = f.Edit2;
         path.replace(QLatin1Char('\\'), QLatin1Char('/'));
         const QFileInfo info(QFileInfo(cues.CueFileName).dir(), path);

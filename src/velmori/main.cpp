@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "remote/web/VelmoriSocketName.h"
+#include "support/FileLimit.h"
 #include "support/IniFile.h"
 #include "support/ProgramLayout.h"
 #include "velmori/PageServer.h"
@@ -65,6 +66,7 @@ void ServeCloseRequests(QLocalServer& local) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    nv::RaiseFileLimit();
     QCoreApplication app(argc, argv);
     app.setApplicationName(nv::web::VelmoriCaption());
     const nv::ProgramLayout layout = nv::ProgramLayout::ForRunningProgram();
@@ -98,7 +100,7 @@ int main(int argc, char** argv) {
     server.log = Say;
     const int port = ReadPort(layout);
     if (!server.Listen(QHostAddress::Any, static_cast<quint16>(port))) {
-        Say(QStringLiteral("port %1: %2").arg(port).arg(server.ErrorString()));
+        Say(QStringLiteral("could not serve the page on port %1: %2").arg(port).arg(server.ErrorString()));
         return 1;
     }
     QLocalServer local;

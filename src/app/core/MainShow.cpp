@@ -12,6 +12,7 @@
 #include "app/core/FileCommands.h"
 #include "app/core/ListCommands.h"
 #include "app/core/LocalAddress.h"
+#include "app/core/TimecodeControl.h"
 #include "audio/engine/Audio.h"
 #include "cuelist/CuePath.h"
 #include "cuelist/StatusPicture.h"
@@ -101,6 +102,8 @@ MainShow::MainShow(OperatorPort& op, ProgramPaths paths)
     AddParticipant(lighting_.get());
     video_ = std::make_unique<VideoControl>();
     AddParticipant(video_.get());
+    timecode_ = std::make_unique<TimecodeControl>();
+    AddParticipant(timecode_.get());
     keepTimer_.setInterval(kKeepAliveMs);
     QObject::connect(&keepTimer_, &QTimer::timeout, [this] { KeepTimerTimer(); });
 }
@@ -329,6 +332,7 @@ void MainShow::FormClose(bool normalWindow) {
             files_->Save(s);
         }))
         Log(QStringLiteral("Settings could not be saved to ") + paths_.settingsPath);
+    FlushLog();
 }
 
 void MainShow::AppException(const QString& message) {

@@ -32,6 +32,7 @@
 namespace nv {
 
 class OperatorPort;
+class TimecodeControl;
 class CueEditor;
 class ListCommands;
 class FileCommands;
@@ -101,6 +102,8 @@ class MainShow {
     LightingControl& Lighting() { return *lighting_; }
     // The video players' link and the video cues.
     VideoControl& Video() { return *video_; }
+    // Time code in and out, MIDI Show Control.
+    TimecodeControl& Timecode() { return *timecode_; }
     // The cue editor's model (the desktop program's dialog shows it).
     CueEditor& Editor() { return *editor_; }
     // Delete, copy, paste, renumber, undo and redo of the list.
@@ -161,6 +164,7 @@ class MainShow {
     std::unique_ptr<ListCommands> list_;
     std::unique_ptr<FileCommands> files_;
     std::unique_ptr<LightingControl> lighting_;
+    std::unique_ptr<TimecodeControl> timecode_;
     ShowClock clock_;
     QTimer clockTimer_;
     bool engineStarted_ = false;

@@ -37,19 +37,21 @@
 #include "app/core/FileCommands.h"
 #include "app/core/ListCommands.h"
 #include "app/core/MainShow.h"
+#include "app/core/TimecodeControl.h"
 #include "app/core/VideoControl.h"
 #include "app/ui/AboutDialog.h"
+#include "app/ui/Contrast.h"
 #include "app/ui/CueEditorDialog.h"
 #include "app/ui/CueListView.h"
 #include "app/ui/FileMenu.h"
 #include "app/ui/PositionPopup.h"
+#include "app/ui/RunningCues.h"
+#include "app/ui/SchemeColours.h"
 #include "app/ui/ShowFileMenu.h"
 #include "app/ui/ShowMenus.h"
 #include "app/ui/StatusRow.h"
-#include "app/ui/SchemeColours.h"
-#include "app/ui/Contrast.h"
-#include "app/ui/RunningCues.h"
 #include "app/ui/StyleManager.h"
+#include "app/ui/TimecodeDisplay.h"
 #include "app/ui/WebRemoteIndicator.h"
 #include "app/ui/WidgetOperator.h"
 #include "cuelist/CueKind.h"
@@ -228,6 +230,8 @@ void TNVForm1::BuildControls() {
     clock_->setFont(clockFont);
     clock_->setAutoFillBackground(true);
     side->addWidget(clock_);
+    // The incoming time code, its source and state (hidden without a time code source).
+    side->addWidget(new TimecodeDisplay([this] { return show_.Timecode().Status(); }, central));
     auto* flags = new QHBoxLayout;
     lightFlag_ = new QLabel(QStringLiteral("NV Lighting"), central);
     lightFlag_->setObjectName(QStringLiteral("LightingFlag"));
