@@ -83,6 +83,9 @@ int main(int argc, char** argv) {
     QObject::connect(&session, &PlayerSession::restoreRequested, &window,
                      [&window, &options] { window.showOn(options->screen, options->windowed); });
     if (options->pings()) session.setPingInterval(kPingMs);
+    QObject::connect(&link, &PlayerLink::connectedChanged, &session, [&session](bool up) {
+        if (up) session.linkUp();
+    });
 
     QLocalServer local;
     ServeLocalCommands(local, options->caption(), session);
