@@ -16,12 +16,16 @@ packages=(
   libasound2-plugins
   # MIDI ports, USB DMX, QR code, web remote HTTP server
   librtmidi-dev libftdi1-dev libqrencode-dev libcpp-httplib-dev
-  # the video player vidorra
-  libmpv-dev
+  # the video player vidorra (OpenGL pictures through Qt's OpenGL module)
+  libmpv-dev libqt6opengl6-dev
   # tests and benchmarks (ffmpeg: the peer of the engine's capacity benchmark)
   libgtest-dev libgmock-dev libbenchmark-dev ffmpeg clang libclang-rt-14-dev
+  # the video tests and benchmark read pixels back from their own X server
+  libx11-dev
   # real peers used by the end-to-end tests
   liblo-tools sox espeak-ng imagemagick pulseaudio pulseaudio-utils jackd2 xvfb xauth chromium ola nodejs
+  # the video benchmark's peer: mpv playing the same films
+  mpv
 )
 
 missing=()

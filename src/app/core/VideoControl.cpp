@@ -116,9 +116,10 @@ void VideoControl::PlayerExited(Player p, const QString& how) {
     }
     const bool quick = life.started.isValid() && life.started.elapsed() < kSteadyRunMs;
     life.quickEnds = quick ? life.quickEnds + 1 : 0;
-    const int wait = life.quickEnds == 0
+    // Once at once; a player that keeps dying right after its start waits longer each time.
+    const int wait = life.quickEnds <= 1
                          ? 0
-                         : std::min(kLongestRestartWaitMs, 1000 << std::min(life.quickEnds - 1, 15));
+                         : std::min(kLongestRestartWaitMs, 1000 << std::min(life.quickEnds - 2, 15));
     show_->Operator().Notice(
         video::VideoLink::kNoticeKind,
         QStringLiteral("%1 Video player (pid %2) ended (%3): it is started again%4 and gets the prepared cue.")

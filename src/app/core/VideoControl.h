@@ -34,8 +34,8 @@ class VideoControl : public ShowParticipant, private CueLoadObserver {
   public:
     // How long a closed player may take to go away before a new one is started.
     static constexpr int kPlayerGoneMs = 3000;
-    // A player that ran at least this long before it ended is started again at once; one that
-    // ends sooner waits 1 s, 2 s, 4 s … (at most kLongestRestartWaitMs) before its next start.
+    // A player that ends is started again at once; when it ends again within this time of its
+    // start, and again, the next start waits 1 s, 2 s, 4 s … (at most kLongestRestartWaitMs).
     static constexpr int kSteadyRunMs = 10000;
     static constexpr int kLongestRestartWaitMs = 30000;
 
