@@ -121,6 +121,12 @@ void PlayerQueue::DropStarts(const QString& why) {
     Advance();
 }
 
+void PlayerQueue::Clear() {
+    items_.clear();
+    openWait_.stop();
+    absence_.stop();
+}
+
 void PlayerQueue::Connected() {
     absence_.stop();
     if (!items_.empty() && items_.front().prepare) {

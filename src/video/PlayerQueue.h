@@ -52,6 +52,8 @@ class PlayerQueue {
     void Failed(const QString& why);
     // Stop and Stop All: what waits to start is dropped; an open that is out stays.
     void DropStarts(const QString& why);
+    // A new show: nothing of the old one waits any more (nothing is told).
+    void Clear();
     // The player's link came or went.
     void Connected();
     void Disconnected();

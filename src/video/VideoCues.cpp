@@ -601,6 +601,13 @@ void VideoCues::PlayerDisconnected(Player p) {
     Queue(p).Disconnected();
 }
 
+void VideoCues::Reset() {
+    for (PlayerQueue* q : {&mainQ_, &secondQ_, &netQ_})
+        q->Clear();
+    countdown_.stop();
+    countdownRow_ = -1;
+}
+
 void VideoCues::Opened(Player p) {
     Queue(p).Opened();
 }

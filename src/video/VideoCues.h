@@ -67,6 +67,8 @@ class VideoCues {
     void NetOpenFailed(const QString& why);
     // Whether a start or an open waits for the player.
     bool Waiting(Player p) const { return Queue(p).StartWaiting() || !Queue(p).Idle(); }
+    // A new show: nothing of the old one waits for a player any more.
+    void Reset();
     // "move": seek the prepared cue's player 10 s (100 tenths) on or back.
     void Move(bool forward);
 

@@ -72,6 +72,7 @@ void VideoShow::Uninstall() {
 
 void VideoShow::Reset() {
     state_ = VideoState{};
+    cues_.Reset();
     show_.State().MainVideoPrevRow = show_.State().SecondVideoPrevRow = -1;
 }
 

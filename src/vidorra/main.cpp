@@ -56,6 +56,7 @@ std::unique_ptr<DeckScreen> MakeScreen(PlayerOptions::Render render) {
         else
             VLog(QStringLiteral("OpenGL here is a software rasteriser (%1): software renderer").arg(probe.renderer));
     }
+    VLog(QStringLiteral("drawing with software renderer"));
     return std::make_unique<SoftwareScreen>();
 }
 
