@@ -142,8 +142,10 @@ QString GlScreen::describe() const {
 bool GlScreen::attach(int deck, mpv_handle* mpv, QString* why) {
     Deck& d = decks_[deck];
     d.mpv = mpv;
-    // Pictures decoded on the graphics card stay there, where this machine can.
-    mpv_set_option_string(mpv, "hwdec", "auto-safe");
+    // Pictures decoded on the graphics card stay there, where this machine can (VIDORRA_HWDEC
+    // names mpv's choice instead, for a machine whose decoder misbehaves).
+    const QByteArray hwdec = qEnvironmentVariableIsSet("VIDORRA_HWDEC") ? qgetenv("VIDORRA_HWDEC") : "auto-safe";
+    mpv_set_option_string(mpv, "hwdec", hwdec.constData());
     // The render context needs this window's OpenGL context: it is made with it.
     if (initialised_) {
         makeCurrent();

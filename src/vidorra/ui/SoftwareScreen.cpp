@@ -39,13 +39,19 @@ bool SoftwareScreen::attach(int deck, mpv_handle* mpv, QString* why) {
         if (why) *why = QStringLiteral("mpv's software renderer could not be set up");
         return false;
     }
+    d.thread = std::make_unique<QThread>();
+    d.thread->setObjectName(QStringLiteral("deck %1 drawing").arg(deck));
+    d.worker = std::make_unique<QObject>();
+    d.worker->moveToThread(d.thread.get());
+    d.thread->start();
+    setSize(deck);
     mpv_render_context_set_update_callback(
         d.render,
         [](void* ctx) {
             auto* deck = static_cast<Deck*>(ctx);
             if (deck->posted.exchange(true)) return;
             QMetaObject::invokeMethod(
-                deck->owner, [deck] { deck->owner->draw(deck->index, false); }, Qt::QueuedConnection);
+                deck->worker.get(), [deck] { deck->owner->drawNow(*deck, false); }, Qt::QueuedConnection);
         },
         &d);
     return true;
@@ -55,9 +61,21 @@ void SoftwareScreen::detachAll() {
     for (Deck& d : decks_) {
         if (!d.render) continue;
         mpv_render_context_set_update_callback(d.render, nullptr, nullptr);
+        // Whatever the thread still draws ends first: the context goes after it.
+        d.thread->quit();
+        d.thread->wait();
+        d.worker.reset();
+        d.thread.reset();
         mpv_render_context_free(d.render);
         d.render = nullptr;
     }
+}
+
+void SoftwareScreen::setSize(int deck) {
+    Deck& d = decks_[deck];
+    const QSize size = layout_.frameSize(deck, this->size()).expandedTo(QSize(16, 16));
+    std::lock_guard<std::mutex> lock(d.mutex);
+    d.size = size;
 }
 
 void SoftwareScreen::setLive(int deck, bool live) {
@@ -65,6 +83,10 @@ void SoftwareScreen::setLive(int deck, bool live) {
     d.live = live;
     d.frame = QImage();
     d.fresh = false;
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        ++d.generation;
+    }
     update();
 }
 
@@ -78,7 +100,10 @@ void SoftwareScreen::setPlacement(int deck, const PlayerGeometry& geometry, bool
     const QSize before = layout_.frameSize(deck, size());
     layout_.layers[deck].geometry = geometry;
     layout_.layers[deck].mask = mask;
-    if (layout_.frameSize(deck, size()) != before) draw(deck, true);
+    if (layout_.frameSize(deck, size()) != before) {
+        setSize(deck);
+        requestDraw(deck, true);
+    }
     update();
 }
 
@@ -87,27 +112,49 @@ void SoftwareScreen::raiseDeck(int deck) {
     update();
 }
 
-void SoftwareScreen::draw(int deck, bool force) {
+void SoftwareScreen::requestDraw(int deck, bool force) {
     Deck& d = decks_[deck];
-    d.posted = false;
-    if (!d.render) return;
+    if (!d.render || (force && d.frame.isNull())) return;
+    QMetaObject::invokeMethod(
+        d.worker.get(), [&d, force] { d.owner->drawNow(d, force); }, Qt::QueuedConnection);
+}
+
+void SoftwareScreen::drawNow(Deck& d, bool force) {
+    if (!force) d.posted = false;
     const std::uint64_t flags = mpv_render_context_update(d.render);
-    const bool newFrame = flags & MPV_RENDER_UPDATE_FRAME;
-    if (!newFrame && !(force && !d.frame.isNull())) return;
-    const QSize size = layout_.frameSize(deck, this->size()).expandedTo(QSize(16, 16));
+    if (!(flags & MPV_RENDER_UPDATE_FRAME) && !force) return;
+    QSize size;
+    quint64 generation = 0;
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        size = d.size;
+        generation = d.generation;
+    }
     QElapsedTimer took;
     took.start();
-    // Never waits for the frame's display time: this is the main thread, which also serves the
-    // link and the fades.
     QImage image = nv::RenderMpvFrame(d.render, size);
-    if (image.isNull() || !d.live) return;
+    if (image.isNull()) return;
     static const bool trace = qEnvironmentVariableIsSet("VIDORRA_TRACE");
     if (trace)
         VLog(QStringLiteral("trace rendered deck %1 at %2x%3 in %4 ms")
-                 .arg(deck)
+                 .arg(d.index)
                  .arg(size.width())
                  .arg(size.height())
                  .arg(took.elapsed()));
+    const int index = d.index;
+    QMetaObject::invokeMethod(
+        this, [this, index, image = std::move(image), generation]() mutable { drawn(index, std::move(image), generation); },
+        Qt::QueuedConnection);
+}
+
+void SoftwareScreen::drawn(int deck, QImage image, quint64 generation) {
+    Deck& d = decks_[deck];
+    {
+        std::lock_guard<std::mutex> lock(d.mutex);
+        // Drawn from the file before the deck was emptied (or loaded anew): not this one's.
+        if (generation != d.generation) return;
+    }
+    if (!d.live) return;
     d.frame = std::move(image);
     d.fresh = true;
     if (layout_.layers[deck].opacity > 0.0) update();
@@ -159,8 +206,10 @@ void SoftwareScreen::paintEvent(QPaintEvent*) {
 }
 
 void SoftwareScreen::resizeEvent(QResizeEvent*) {
-    for (int i = 0; i < VideoOutput::kDecks; ++i)
-        draw(i, true);
+    for (int i = 0; i < VideoOutput::kDecks; ++i) {
+        setSize(i);
+        requestDraw(i, true);
+    }
 }
 
 }  // namespace vidorra

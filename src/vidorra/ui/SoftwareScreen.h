@@ -3,14 +3,21 @@
 // the size it is shown at, and this widget paints the decks over black. It works wherever a
 // widget can be shown (a desktop, Xvfb, Qt's offscreen platform).
 //
-// mpv's update callback posts the drawing to the main thread; a picture is drawn only when mpv
-// has a new one (or the deck's size changed), never waiting for its display time.
+// Each deck draws on a thread of its own: scaling a large picture takes longer than a frame, and
+// the main thread must stay free for the link, the fades and Stop All. A picture is drawn only
+// when mpv has a new one (or the deck's size changed), never waiting for its display time; a
+// picture of a deck that was emptied meanwhile is thrown away.
 //
-// Threads: main thread.
+// Threads: the widget lives on the main thread; each deck's render context is used only by its
+// drawing thread (mpv's rule: one thread at a time). What they share is in Deck, under its mutex
+// or atomic.
 #include <QImage>
+#include <QThread>
 #include <QWidget>
 #include <array>
 #include <atomic>
+#include <memory>
+#include <mutex>
 
 #include "vidorra/ui/DeckLayout.h"
 #include "vidorra/ui/DeckScreen.h"
@@ -48,13 +55,25 @@ class SoftwareScreen : public QWidget, public DeckScreen {
         SoftwareScreen* owner = nullptr;
         int index = 0;
         mpv_render_context* render = nullptr;
+        std::unique_ptr<QThread> thread;
+        std::unique_ptr<QObject> worker;  // lives on `thread`: what is posted to it runs there
         std::atomic<bool> posted{false};
+        std::mutex mutex;
+        QSize size;      // the size to draw at (under `mutex`)
+        quint64 generation = 0;  // counts the deck's emptyings (under `mutex`)
+        // Main thread only:
         bool live = false;
         QImage frame;
         bool fresh = false;  // not painted yet
         quint64 shown = 0;
     };
-    void draw(int deck, bool force);
+    // Asks the deck's thread to draw (`force`: even without a new picture, at a new size).
+    void requestDraw(int deck, bool force);
+    // On the deck's thread.
+    void drawNow(Deck& d, bool force);
+    // Back on the main thread.
+    void drawn(int deck, QImage image, quint64 generation);
+    void setSize(int deck);
 
     DeckLayout layout_;
     std::array<Deck, VideoOutput::kDecks> decks_;
