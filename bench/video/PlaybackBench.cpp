@@ -7,7 +7,9 @@
 // operator's Play (Go on a prepared cue), "play N" the remote command (which opens the file too),
 // "stopall" Stop All. mpv (the program, with --idle and --force-window) gets the same films by
 // "loadfile" over its IPC socket. Both run in their automatic choice of drawing and in OpenGL
-// (mpv: --vo=gpu --gpu-sw=yes, which it refuses on a software rasteriser otherwise).
+// (mpv: --vo=gpu --gpu-sw=yes, which it refuses on a software rasteriser otherwise). They take
+// turns over kRounds rounds, and each figure is the median of its samples, so that a change in the
+// machine's load falls on both.
 //
 // One line per figure, each with mpv's in the same run; the machine's load average comes last.
 // A benchmark that cannot run (a tool missing, no display) says why and exits with 1.
@@ -38,7 +40,8 @@ using nv::test::Pump;
 
 constexpr int kRate = 30;
 constexpr double kFilmSeconds = 12;
-constexpr int kGoes = 8;           // Go latencies per film
+constexpr int kRounds = 3;         // vidorra and mpv take turns, so a change of load hits both
+constexpr int kGoes = 4;           // Go latencies per film and round
 constexpr int kWarmMs = 1500;      // after a start, before frames are counted
 constexpr int kCountMs = 6000;     // frames are counted over this
 constexpr int kWaitMs = 20000;     // a picture that does not come within this is not coming
@@ -93,11 +96,14 @@ class Probe {
     nv::test::XvfbScreen& screen_;
 };
 
+// Samples of one film, over the rounds.
 struct Figures {
-    double goPrepared = -1;  // median ms
-    double playCommand = -1;
-    double fps = -1;
-    double toBlack = -1;
+    std::vector<double> goPrepared, playCommand, fps, toBlack;  // ms, ms, pictures a second, ms
+    void Add(const Figures& o) {
+        for (auto [to, from] : {std::pair{&goPrepared, &o.goPrepared}, std::pair{&playCommand, &o.playCommand},
+                                std::pair{&fps, &o.fps}, std::pair{&toBlack, &o.toBlack}})
+            to->insert(to->end(), from->begin(), from->end());
+    }
 };
 
 // vidorra under the real program, drawing as `render` says.
@@ -144,7 +150,7 @@ std::optional<std::vector<Figures>> MeasureVidorra(const QString& render, nv::te
     for (std::size_t i = 0; i < films.size(); ++i) {
         const QString line = QString::number(i + 1);
         Figures f;
-        std::vector<double> goes, plays, blacks;
+        std::vector<double>&goes = f.goPrepared, &plays = f.playCommand, &blacks = f.toBlack;
         for (int n = 0; n < kGoes; ++n) {
             // The operator's Play on a prepared cue.
             const int opens = norvane.LogCount("From Main: open");
@@ -166,15 +172,12 @@ std::optional<std::vector<Figures>> MeasureVidorra(const QString& render, nv::te
             probe.Until([&] { return probe.Black(); });
             Pump(300);
         }
-        f.goPrepared = Median(goes);
-        f.playCommand = Median(plays);
         norvane.Command("play " + line);
         probe.Until([&] { return probe.Counter() >= 0; });
         Pump(kWarmMs);
-        f.fps = probe.FramesPerSecond(kCountMs);
+        f.fps.push_back(probe.FramesPerSecond(kCountMs));
         norvane.Command("stopall");
         blacks.push_back(probe.Until([&] { return probe.Black(); }));
-        f.toBlack = Median(blacks);
         Pump(500);
         out.push_back(f);
     }
@@ -255,7 +258,7 @@ std::optional<std::vector<Figures>> MeasureMpv(const QStringList& vo, nv::test::
     std::vector<Figures> out;
     for (const Film& film : films) {
         Figures f;
-        std::vector<double> loads, blacks;
+        std::vector<double>&loads = f.playCommand, &blacks = f.toBlack;
         const QByteArray load = "[\"loadfile\",\"" + film.path.toUtf8() + "\"]";
         for (int n = 0; n < kGoes; ++n) {
             QElapsedTimer t;
@@ -267,18 +270,17 @@ std::optional<std::vector<Figures>> MeasureMpv(const QStringList& vo, nv::test::
             probe.Until([&] { return probe.Black(); });
             QThread::msleep(300);
         }
-        f.playCommand = f.goPrepared = Median(loads);
+        f.goPrepared = loads;
         mpv.Send(load);
         probe.Until([&] { return probe.Counter() >= 0; });
         *how = mpv.Vo();
         QThread::msleep(kWarmMs);
-        f.fps = probe.FramesPerSecond(kCountMs);
+        f.fps.push_back(probe.FramesPerSecond(kCountMs));
         QElapsedTimer t;
         t.start();
         mpv.Send("[\"stop\"]");
         const double black = probe.Until([&] { return probe.Black(); });
         blacks.push_back(black < 0 ? -1 : static_cast<double>(t.nsecsElapsed()) / 1e6);
-        f.toBlack = Median(blacks);
         out.push_back(f);
     }
     return out;
@@ -329,15 +331,28 @@ int main() {
     int failures = 0;
     for (const Pair& pair : pairs) {
         QString vidorraHow, mpvHow;
-        const auto v = MeasureVidorra(pair.render, screen, films, &vidorraHow, &why);
-        if (!v) {
-            std::printf("video-playback (%s): cannot run: %s\n", qPrintable(pair.render), qPrintable(why));
-            ++failures;
-            continue;
+        std::vector<Figures> v(films.size()), m(films.size());
+        bool ran = true;
+        for (int round = 0; round < kRounds && ran; ++round) {
+            const auto a = MeasureVidorra(pair.render, screen, films, &vidorraHow, &why);
+            if (!a) {
+                std::printf("video-playback (%s): cannot run: %s\n", qPrintable(pair.render), qPrintable(why));
+                ran = false;
+                break;
+            }
+            const auto b = MeasureMpv(pair.mpvVo, screen, films, &mpvHow, &why);
+            if (!b) {
+                std::printf("video-playback (mpv %s): cannot run: %s\n", qPrintable(pair.mpvVo.join(' ')),
+                            qPrintable(why));
+                ran = false;
+                break;
+            }
+            for (std::size_t i = 0; i < films.size(); ++i) {
+                v[i].Add((*a)[i]);
+                m[i].Add((*b)[i]);
+            }
         }
-        const auto m = MeasureMpv(pair.mpvVo, screen, films, &mpvHow, &why);
-        if (!m) {
-            std::printf("video-playback (mpv %s): cannot run: %s\n", qPrintable(pair.mpvVo.join(' ')), qPrintable(why));
+        if (!ran) {
             ++failures;
             continue;
         }
@@ -345,16 +360,21 @@ int main() {
         const QString ms = "mpv-" + (pair.mpvVo.isEmpty() ? QStringLiteral("auto") : QStringLiteral("gpu")) + "-" + mpvHow;
         for (std::size_t i = 0; i < films.size(); ++i) {
             const QString r = films[i].name;
-            const Figures& a = (*v)[i];
-            const Figures& b = (*m)[i];
-            std::printf("%s-go-to-first-frame-%s: %.1f ms | %s-load-to-first-frame-%s: %.1f ms\n", qPrintable(vs),
-                        qPrintable(r), a.goPrepared, qPrintable(ms), qPrintable(r), b.playCommand);
-            std::printf("%s-play-command-to-first-frame-%s: %.1f ms | %s-load-to-first-frame-%s: %.1f ms\n",
-                        qPrintable(vs), qPrintable(r), a.playCommand, qPrintable(ms), qPrintable(r), b.playCommand);
-            std::printf("%s-frames-shown-%s: %.1f fps | %s-frames-shown-%s: %.1f fps\n", qPrintable(vs), qPrintable(r),
-                        a.fps, qPrintable(ms), qPrintable(r), b.fps);
-            std::printf("%s-stop-all-to-black-%s: %.1f ms | two frames: %.1f ms\n", qPrintable(vs), qPrintable(r),
-                        a.toBlack, 2000.0 / kRate);
+            const Figures& a = v[i];
+            const Figures& b = m[i];
+            std::printf("%s-go-to-first-frame-%s-median: %.1f ms | %s-load-to-first-frame-%s-median: %.1f ms\n",
+                        qPrintable(vs), qPrintable(r), Median(a.goPrepared), qPrintable(ms), qPrintable(r),
+                        Median(b.playCommand));
+            std::printf(
+                "%s-play-command-to-first-frame-%s-median: %.1f ms | %s-load-to-first-frame-%s-median: %.1f ms\n",
+                qPrintable(vs), qPrintable(r), Median(a.playCommand), qPrintable(ms), qPrintable(r),
+                Median(b.playCommand));
+            std::printf("%s-frames-shown-%s-median: %.1f fps | %s-frames-shown-%s-median: %.1f fps\n", qPrintable(vs),
+                        qPrintable(r), Median(a.fps), qPrintable(ms), qPrintable(r), Median(b.fps));
+            std::printf("%s-stop-all-to-black-%s-median: %.1f ms | two frames: %.1f ms\n", qPrintable(vs),
+                        qPrintable(r), Median(a.toBlack), 2000.0 / kRate);
+            std::printf("%s-stop-all-to-black-%s-worst: %.1f ms | two frames: %.1f ms\n", qPrintable(vs),
+                        qPrintable(r), *std::max_element(a.toBlack.begin(), a.toBlack.end()), 2000.0 / kRate);
             std::fflush(stdout);
         }
     }

@@ -11,9 +11,17 @@ namespace nv::video {
 PlayerPrograms::PlayerPrograms(QString programFolder) : folder_(std::move(programFolder)) {}
 
 PlayerPrograms::~PlayerPrograms() {
-    // A player still running goes with the program; its end is no news to anybody now.
-    for (auto& process : processes_)
-        if (process) process->disconnect();
+    // A player still running goes with the program (it was told to close: it is given a moment);
+    // its end is no news to anybody now.
+    for (auto& process : processes_) {
+        if (!process) continue;
+        process->disconnect();
+        if (process->state() == QProcess::NotRunning) continue;
+        if (!process->waitForFinished(kCloseGraceMs)) {
+            process->kill();
+            process->waitForFinished(kCloseGraceMs);
+        }
+    }
 }
 
 QString PlayerPrograms::Caption(Player p) {

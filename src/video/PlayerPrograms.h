@@ -20,6 +20,8 @@ namespace nv::video {
 class PlayerPrograms {
   public:
     static constexpr int kLookupMs = 300;
+    // How long a player this program started may take to close when the program ends.
+    static constexpr int kCloseGraceMs = 2000;
 
     explicit PlayerPrograms(QString programFolder);
     ~PlayerPrograms();

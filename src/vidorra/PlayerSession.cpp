@@ -358,8 +358,9 @@ void PlayerSession::resetAll() {
 
 void PlayerSession::drop(int deck) {
     decks_[deck] = Deck{};
-    output_.unload(deck);
+    // Off the screen first: letting go of the file may take a moment while it decodes.
     output_.setOpacity(deck, 0.0);
+    output_.unload(deck);
     if (current_ == deck) current_ = -1;
     if (pending_ == deck) pending_ = -1;
     if (outgoing_ == deck) outgoing_ = -1;

@@ -4,6 +4,7 @@
 #include <mpv/render.h>
 #include <mpv/render_gl.h>
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QOffscreenSurface>
@@ -195,9 +196,18 @@ void GlScreen::detachAll() {
 
 void GlScreen::setLive(int deck, bool live) {
     Deck& d = decks_[deck];
+    const bool wasShown = !live && d.live && d.hasFrame;
     d.live = live;
     d.hasFrame = false;
     d.fboCurrent = false;
+    if (wasShown && initialised_ && isExposed()) {
+        // A picture that goes (Stop, Stop All) goes from the screen now, not after what follows.
+        makeCurrent();
+        paintGL();
+        context()->swapBuffers(this);
+        swapped();
+        return;
+    }
     update();
 }
 
@@ -321,6 +331,9 @@ void GlScreen::blend(int deck, const QRect& target, const QRect& clip) {
 }
 
 void GlScreen::paintGL() {
+    static const bool trace = qEnvironmentVariableIsSet("VIDORRA_TRACE");
+    QElapsedTimer took;
+    if (trace) took.start();
     for (Deck& d : decks_) {
         if (!d.render) continue;
         if (mpv_render_context_update(d.render) & MPV_RENDER_UPDATE_FRAME) {
@@ -375,10 +388,21 @@ void GlScreen::paintGL() {
         Deck& d = decks_[deck];
         const bool shownNow = std::find(visible.begin(), visible.end(), deck) != visible.end();
         if (d.newFrame && shownNow) ++d.shown;
-        // A picture that came while the deck was hidden is drawn when it shows.
-        if (d.newFrame && !shownNow) d.fboCurrent = false;
+        if (d.newFrame && !shownNow && d.render) {
+            // mpv waits for its pictures to be taken (a file loaded paused is ready only once its
+            // first one was): a hidden deck's are taken without drawing, and drawn when it shows.
+            int skip = 1;
+            mpv_render_param params[] = {
+                {MPV_RENDER_PARAM_SKIP_RENDERING, &skip},
+                {MPV_RENDER_PARAM_INVALID, nullptr},
+            };
+            mpv_render_context_render(d.render, params);
+            d.rendered = true;
+            d.fboCurrent = false;
+        }
         d.newFrame = false;
     }
+    if (trace) VLog(QStringLiteral("trace painted %1 decks in %2 ms").arg(visible.size()).arg(took.elapsed()));
 }
 
 void GlScreen::swapped() {

@@ -160,8 +160,9 @@ void MpvVideoOutput::unload(int deck) {
     d.pendingSeek = -1.0;
     d.entryId = 0;
     d.started = false;
-    command(deck, {"stop"});
+    // The screen lets go of the deck before mpv does, which waits for its decoder.
     screen_.setLive(deck, false);
+    command(deck, {"stop"});
 }
 
 void MpvVideoOutput::setPaused(int deck, bool paused) {

@@ -80,6 +80,8 @@ void SoftwareScreen::setSize(int deck) {
 
 void SoftwareScreen::setLive(int deck, bool live) {
     Deck& d = decks_[deck];
+    // A picture that goes (Stop, Stop All) goes from the screen now, not after what follows.
+    const bool wasShown = !live && !d.frame.isNull() && layout_.layers[deck].opacity > 0.0;
     d.live = live;
     d.frame = QImage();
     d.fresh = false;
@@ -87,7 +89,10 @@ void SoftwareScreen::setLive(int deck, bool live) {
         std::lock_guard<std::mutex> lock(d.mutex);
         ++d.generation;
     }
-    update();
+    if (wasShown || (!live && isVisible()))
+        repaint();
+    else
+        update();
 }
 
 void SoftwareScreen::setOpacity(int deck, double opacity) {
