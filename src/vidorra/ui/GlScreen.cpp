@@ -166,15 +166,20 @@ bool GlScreen::createRender(Deck& d, QString* why) {
             auto* deck = static_cast<Deck*>(ctx);
             if (deck->posted.exchange(true)) return;
             QMetaObject::invokeMethod(
-                deck->owner,
-                [deck] {
-                    deck->posted = false;
-                    deck->owner->update();
-                },
-                Qt::QueuedConnection);
+                deck->owner, [deck] { deck->owner->taken(*deck); }, Qt::QueuedConnection);
         },
         &d);
     return true;
+}
+
+void GlScreen::taken(Deck& d) {
+    d.posted = false;
+    if (!d.render) return;
+    // Only a new picture is worth a repaint: on a software rasteriser each one costs a frame's time.
+    if (!(mpv_render_context_update(d.render) & MPV_RENDER_UPDATE_FRAME)) return;
+    d.newFrame = true;
+    if (d.live) d.hasFrame = true;
+    update();
 }
 
 void GlScreen::detachAll() {

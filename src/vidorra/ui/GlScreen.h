@@ -74,6 +74,8 @@ class GlScreen : public QOpenGLWindow, public DeckScreen, protected QOpenGLExtra
     };
     void setTitle_(const QString& title) { QOpenGLWindow::setTitle(title); }
     bool createRender(Deck& d, QString* why);
+    // mpv's update callback, on the main thread.
+    void taken(Deck& d);
     void drawInto(Deck& d, unsigned fbo, QSize size, bool flip);
     void blend(int deck, const QRect& target, const QRect& clip);
     void resetState();
