@@ -248,6 +248,41 @@ TEST_F(VideoCuesTest, RepliesOfTheMainPlayerActOnTheShow) {
     EXPECT_TRUE(op.messages().empty());
 }
 
+TEST_F(VideoCuesTest, AFloodOfErrorsFromAnyPlayerIsFoldedNeverABox) {
+    LoadShow({Video("clip.mp4;0")});
+    struct Case {
+        const char* who;
+        TestPlayer* player;
+        QByteArray reply;
+        bool burst;  // all at once; players 3 and 4 answer one line per packet
+    };
+    const std::vector<Case> cases = {{"main", &mainP, "error bad file\x1e", true},
+                                     {"secondary", &secondP, "error bad file\x1e", true},
+                                     {"network 1", &net1, "error bad file\x1e", true},
+                                     {"network 3", &net3, "\nerror bad file\r", false}};
+    constexpr int kErrors = 500;
+    const auto told = [this] { return op.Notices().Count(VideoLink::kNoticeKind); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        const auto before = told();
+        if (c.burst) {
+            QByteArray flood;
+            for (int i = 0; i < kErrors; ++i)
+                flood += c.reply;
+            c.player->Reply(flood);
+        } else {
+            for (int i = 1; i <= kErrors; ++i) {
+                c.player->Reply(c.reply);
+                ASSERT_TRUE(PumpUntil([&] { return told() == before + i; }, 5000)) << i;
+            }
+        }
+        ASSERT_TRUE(PumpUntil([&] { return told() == before + kErrors; }, 20000)) << told() - before;
+    }
+    EXPECT_TRUE(op.messages().empty()) << "a player's fault waits for no click";
+    EXPECT_LT(op.Notices().Recent().size(), 100u) << "folded, not one line each";
+    EXPECT_TRUE(link->MainConnected() && link->SecondConnected() && link->NetConnected(1) && link->NetConnected(3));
+}
+
 TEST_F(VideoCuesTest, TransportCommandsReachThePlayers) {
     LoadShow({Video("clip.mp4;0"), Video("clip.mp4;0", "5")});
     Select(0);
