@@ -1,8 +1,8 @@
 // The real headless program with the real vidorra on an X server of the test's own, checked by the
 // pixels on the screen: a film is on screen after Go, a cross-fade shows both films on its way to
-// the second, a cue placed on the top half shows there the right way up, Stop All leaves the
-// screen black, and a player killed mid-show is started again by the program and shows the next
-// Go. Once with each way vidorra draws (OpenGL, software).
+// the second, the cue it replaced plays again, a cue placed on the top half shows there the right
+// way up, Stop All leaves the screen black, and a player killed mid-show is started again by the
+// program and shows the next Go. Once with each way vidorra draws (OpenGL, software).
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -137,6 +137,10 @@ TEST_P(VideoScreenTest, GoShowsTheFilmCrossFadesStopsToBlackAndAKilledPlayerCome
     norvane.Command(QStringLiteral("play 2"));
     ASSERT_TRUE(WaitFor(Blue, kPictureMs, &seen)) << Log();
     EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), Both)) << "no picture of the cross-fade showed both films";
+
+    // The cue the cross-fade replaced plays again.
+    norvane.Command(QStringLiteral("play 1"));
+    ASSERT_TRUE(WaitFor(Red, kPictureMs)) << "the replaced cue did not play again\n" << Log();
 
     // Top quarter red, second quarter blue, bottom half black.
     norvane.Command(QStringLiteral("play 3"));
