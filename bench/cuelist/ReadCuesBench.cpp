@@ -18,7 +18,7 @@ namespace {
 
 class SilentOperator : public nv::OperatorPort {
   public:
-    nv::MsgButton MessageDlg(const nv::OperatorMessage& m) override {
+    nv::MsgButton ShowMessage(const nv::OperatorMessage& m) override {
         ++messages;
         return m.defaultButton;
     }

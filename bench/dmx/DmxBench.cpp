@@ -31,7 +31,7 @@ constexpr int kBigCueRuns = 20;
 
 class QuietOperator : public nv::OperatorPort {
   public:
-    nv::MsgButton MessageDlg(const nv::OperatorMessage& m) override {
+    nv::MsgButton ShowMessage(const nv::OperatorMessage& m) override {
         std::fprintf(stderr, "message: %s\n", qPrintable(m.text));
         return m.defaultButton;
     }

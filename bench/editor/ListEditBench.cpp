@@ -36,7 +36,7 @@ constexpr int kRuns = 7;
 // Answers every question with Yes (the delete's confirmation) and counts the rest.
 class YesOperator : public nv::OperatorPort {
   public:
-    nv::MsgButton MessageDlg(const nv::OperatorMessage& m) override {
+    nv::MsgButton ShowMessage(const nv::OperatorMessage& m) override {
         if (m.buttons & nv::mbYes) return nv::mbYes;
         ++messages;
         std::fprintf(stderr, "message: %s / %s\n", qPrintable(m.title), qPrintable(m.text));

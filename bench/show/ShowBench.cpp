@@ -65,7 +65,7 @@ Stats Summary(std::vector<double> v) {
 // Answers every message with its default button; a message during a run means the run went wrong.
 class SilentOperator : public nv::OperatorPort {
   public:
-    nv::MsgButton MessageDlg(const nv::OperatorMessage& m) override {
+    nv::MsgButton ShowMessage(const nv::OperatorMessage& m) override {
         ++messages;
         std::fprintf(stderr, "operator message: %s / %s\n", qPrintable(m.title), qPrintable(m.text));
         return m.defaultButton;

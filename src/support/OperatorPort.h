@@ -51,7 +51,32 @@ class OperatorPort {
 
     // Shows a modal message and returns the button the operator chose. Texts keep the "\n\r" and
     // "\r" line breaks they are given; a view turns them into its own line breaks.
-    virtual MsgButton MessageDlg(const OperatorMessage& message) = 0;
+    // While an input from outside is being handled (a FromOutside scope is open), a message that only
+    // tells (no choice but OK) becomes a notice instead: the sender never waits on a box, and the
+    // commands after it are not held. Questions are still asked: they decide what happens to the
+    // operator's show, and only the operator can answer them.
+    MsgButton MessageDlg(const OperatorMessage& message) {
+        if (outside_ > 0 && (message.buttons == mbOK || message.buttons == mbNone)) {
+            TellAsNotice(message);
+            return mbOK;
+        }
+        return ShowMessage(message);
+    }
+
+    // Open while the show handles a command or trigger from a remote input or a peer (OSC, web,
+    // MIDI, MSC, time code, sync, lighting). Scopes nest; the nested event loops a command runs
+    // (preparing a row, a chain's wait) are inside it, so a plain message raised by the operator
+    // meanwhile goes to the status row too, which loses nothing.
+    class FromOutside {
+      public:
+        explicit FromOutside(OperatorPort& port) : port_(port) { ++port_.outside_; }
+        ~FromOutside() { --port_.outside_; }
+        FromOutside(const FromOutside&) = delete;
+        FromOutside& operator=(const FromOutside&) = delete;
+
+      private:
+        OperatorPort& port_;
+    };
 
     // Asks the operator for one line of text in a box titled `title`, the edit pre-filled with
     // `initial`. The text entered, or std::nullopt when the operator cancels. A port that cannot
@@ -88,8 +113,24 @@ class OperatorPort {
         MessageDlg({title, text, MsgKind::Information, mbOK, mbOK});
     }
 
+  protected:
+    // The view's modal message: the button the operator chose.
+    virtual MsgButton ShowMessage(const OperatorMessage& message) = 0;
+
   private:
+    void TellAsNotice(const OperatorMessage& m) {
+        QString text = m.text;
+        text.replace(QStringLiteral("\n\r"), QStringLiteral(" "));
+        text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        const NoticeLevel level = m.kind == MsgKind::Error     ? NoticeLevel::Error
+                                  : m.kind == MsgKind::Warning ? NoticeLevel::Warning
+                                                               : NoticeLevel::Info;
+        Notice(m.title.trimmed(), m.title.trimmed() + QStringLiteral(": ") + text.simplified(), level);
+    }
+
     StatusNotices notices_;
+    int outside_ = 0;
 };
 
 }  // namespace nv

@@ -2,7 +2,7 @@
 
 namespace nv::test {
 
-MsgButton ScriptedOperator::MessageDlg(const OperatorMessage& message) {
+MsgButton ScriptedOperator::ShowMessage(const OperatorMessage& message) {
     messages_.push_back(message);
     if (answers_.empty()) return message.defaultButton;
     MsgButton b = answers_.front();

@@ -21,7 +21,6 @@ struct InputQuestion {
 
 class ScriptedOperator : public OperatorPort {
   public:
-    MsgButton MessageDlg(const OperatorMessage& message) override;
     void SetCaption(const QString& caption) override { caption_ = caption; }
     void SetCueListEnabled(bool enabled) override { cueListEnabled_ = enabled; }
 
@@ -49,6 +48,9 @@ class ScriptedOperator : public OperatorPort {
     const QString& caption() const { return caption_; }
     bool cueListEnabled() const { return cueListEnabled_; }
     void Clear() { messages_.clear(); }
+
+  protected:
+    MsgButton ShowMessage(const OperatorMessage& message) override;
 
   private:
     std::deque<MsgButton> answers_;

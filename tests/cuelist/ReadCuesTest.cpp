@@ -374,7 +374,7 @@ TEST_F(ReadCuesTest, OlderFileWithOneCueIsUpgradedNotDeleted) {
 // that second load must leave the first one's table alone.
 class ReentrantOperator : public nv::test::ScriptedOperator {
   public:
-    MsgButton MessageDlg(const OperatorMessage& m) override {
+    MsgButton ShowMessage(const OperatorMessage& m) override {
         if (onQuestion) onQuestion();
         return ScriptedOperator::MessageDlg(m);
     }

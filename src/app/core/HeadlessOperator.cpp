@@ -52,7 +52,7 @@ QString HeadlessOperator::OneLine(const OperatorMessage& m) {
     return QStringLiteral("%1 (%2): %3").arg(m.title.trimmed(), QLatin1String(KindName(m.kind)), text);
 }
 
-MsgButton HeadlessOperator::MessageDlg(const OperatorMessage& m) {
+MsgButton HeadlessOperator::ShowMessage(const OperatorMessage& m) {
     QString line = OneLine(m);
     MsgButton answer = m.defaultButton;
     if (m.buttons != mbOK && next_ != mbNone && (m.buttons & next_)) answer = next_;

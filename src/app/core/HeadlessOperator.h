@@ -16,7 +16,6 @@ class HeadlessOperator : public OperatorPort {
   public:
     // Notices go to `out` as they are shown (repeats folded, as in the window's status row).
     explicit HeadlessOperator(std::FILE* out = stderr);
-    MsgButton MessageDlg(const OperatorMessage& message) override;
     std::optional<QString> InputQuery(const QString& title, const QString& prompt,
                                       const QString& initial) override;
     QStringList ChooseFiles(const FileQuestion& question) override;
@@ -29,6 +28,9 @@ class HeadlessOperator : public OperatorPort {
 
     // The message as one line: texts use "\n\r" and "\r" as line breaks.
     static QString OneLine(const OperatorMessage& message);
+
+  protected:
+    MsgButton ShowMessage(const OperatorMessage& message) override;
 
   private:
     std::FILE* out_;

@@ -200,6 +200,7 @@ void TimecodeControl::FireTrigger(int row) {
     if (!control.ShowLoaded() || row >= control.RowCount()) return;
     const TimecodeClock& clock = follower_->Clock();
     LogIfEnabled(QStringLiteral("Time code trigger: cue %1 at ").arg(row + 1) + TimecodeText(clock.Current(), clock.Rate()));
+    const OperatorPort::FromOutside outside(show_->Operator());
     control.SelectAndPrepare(row);
     control.GoTriggered(kKind);
 }

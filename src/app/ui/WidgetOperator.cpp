@@ -32,7 +32,7 @@ QString WidgetOperator::DisplayText(const QString& text) {
     return t;
 }
 
-MsgButton WidgetOperator::MessageDlg(const OperatorMessage& m) {
+MsgButton WidgetOperator::ShowMessage(const OperatorMessage& m) {
     if (beforeMessage) beforeMessage();
     QMessageBox box(IconOf(m.kind), m.title.trimmed(), DisplayText(m.text), QMessageBox::NoButton, window_);
     struct Map {

@@ -13,7 +13,6 @@ namespace nv {
 
 class WidgetOperator : public OperatorPort {
   public:
-    MsgButton MessageDlg(const OperatorMessage& message) override;
     std::optional<QString> InputQuery(const QString& title, const QString& prompt,
                                       const QString& initial) override;
     QStringList ChooseFiles(const FileQuestion& question) override;
@@ -31,6 +30,9 @@ class WidgetOperator : public OperatorPort {
     static QString DisplayText(const QString& text);
     // "Caption|*.a;*.b|All|*.*" as a file dialog's filter list ("Caption (*.a *.b);;All (*)").
     static QString DialogFilter(const QString& pairs);
+
+  protected:
+    MsgButton ShowMessage(const OperatorMessage& message) override;
 
   private:
     QPointer<QWidget> window_;

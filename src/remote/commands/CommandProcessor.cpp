@@ -96,6 +96,7 @@ bool CommandProcessor::Run(const QString& text, const CommandOrigin& from) {
 
     Outcome outcome = Outcome::Failed;
     try {
+        const OperatorPort::FromOutside outside(op_);
         outcome = Execute(command);
     } catch (const std::exception& e) {
         LogIfEnabled(QStringLiteral("Remote command failed: ") + QString::fromLocal8Bit(e.what()));

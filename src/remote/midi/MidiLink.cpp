@@ -36,6 +36,7 @@ MidiLink::~MidiLink() {
 }
 
 void MidiLink::Notification() {
+    const OperatorPort::FromOutside outside(op_);
     // Time code first: it is placed by its arrival stamp, but the show should hear it at once.
     if (const std::uint64_t dropped = systemQueue_.TakeDropped())
         Log(QStringLiteral("Midi input: %1 system messages were too long or came too fast and were dropped")

@@ -134,4 +134,27 @@ TEST_F(VideoPlayersTest, AKilledPlayerComesBackWithItsCueAndTheSameShowKeepsIt) 
     EXPECT_TRUE(op.messages().empty()) << qPrintable(op.titles().join(", "));
 }
 
+TEST_F(VideoPlayersTest, ACueDesignProblemReachedFromOutsideIsANoticeAndTheOperatorsOwnABox) {
+    nv::CueRecord gone;
+    gone.name = "lost film";
+    gone.file = "gone.mp4;0";
+    gone.kind = "4";
+    gone.endLeft = gone.endRight = 100;
+    gone.videoWidth = gone.videoHeight = 100;
+    const QString path = dir.write("program/show/gone.cue", nv::test::CueFileBytes({gone, gone}));
+    auto show = Start({path});
+    ASSERT_TRUE(PumpUntil([&] { return Players().size() == 1 && Connected(*show); }, kWaitMs));
+    op.Clear();
+
+    // A remote "play 2" on a cue whose file is missing: told in the status row, no box.
+    show->Remote().Commands()->ProcessMsg(QStringLiteral("play 2"));
+    EXPECT_TRUE(op.messages().empty()) << qPrintable(op.titles().join(", "));
+    EXPECT_TRUE(NoticeSays("Video file cannot be found"));
+
+    // The operator's own selection of the other such cue still gets the box.
+    show->Show().SelectAndPrepare(0);
+    EXPECT_TRUE(op.titles().contains("Video Cue Error")) << qPrintable(op.titles().join(", "));
+    Stop(*show);
+}
+
 }  // namespace
