@@ -1,5 +1,7 @@
 #include "audio/engine/DecoderPool.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -57,9 +59,34 @@ void DecoderPool::Add(std::shared_ptr<ChunkCache> cache) {
 
 void DecoderPool::Remove(const std::shared_ptr<ChunkCache>& cache) {
     cache->Cancel();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        caches_.erase(std::remove(caches_.begin(), caches_.end(), cache), caches_.end());
+        ++generation_;
+    }
+    ReturnFreedMemory();
+}
+
+void DecoderPool::ReturnFreedMemory() {
     std::lock_guard<std::mutex> lock(mutex_);
-    caches_.erase(std::remove(caches_.begin(), caches_.end(), cache), caches_.end());
-    ++generation_;
+    // The first request of a burst sets the time; later ones ride along.
+    if (!trimWanted_) trimAsked_ = Clock::now();
+    trimWanted_ = true;
+}
+
+void DecoderPool::TrimIfDue() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!trimWanted_) return;
+        const auto now = Clock::now();
+        // Every worker re-reads the list within a round (a few ms), so after the delay no worker
+        // holds a removed stream any more and its memory is free.
+        if (now - trimAsked_ < kTrimDelay || now - lastTrim_ < kTrimInterval) return;
+        trimWanted_ = false;
+        lastTrim_ = now;
+    }
+    ::malloc_trim(0);
+    trims_.fetch_add(1);
 }
 
 void DecoderPool::Kick() {
@@ -93,6 +120,7 @@ void DecoderPool::Run(const std::atomic<bool>& leave) {
             cache->UnlockService();
         }
         ++rotate;
+        TrimIfDue();
         if (!worked) {
             std::unique_lock<std::mutex> lock(mutex_);
             if (stopping_ || leave.load()) return;
