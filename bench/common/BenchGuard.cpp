@@ -52,6 +52,12 @@ std::map<int, int> ParentsOfAll() {
     return parents;
 }
 
+void Say(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 }  // namespace
 
 std::vector<int> Descendants() {
@@ -74,14 +80,13 @@ void EndDescendants() {
     }
 }
 
-BenchGuard::BenchGuard(std::string bench, std::chrono::minutes limit) : bench_(std::move(bench)) {
+BenchGuard::BenchGuard(std::string bench, std::chrono::seconds limit) : bench_(std::move(bench)) {
     GuardState& s = State();
     s.thread = std::thread([this, limit, &s] {
         std::unique_lock<std::mutex> lock(s.mutex);
         if (s.cv.wait_for(lock, limit, [&s] { return s.done; })) return;
-        std::printf("%s: failed | time limit: %lld min (stuck while %s)\n", bench_.c_str(),
-                    static_cast<long long>(limit.count()), s.stage.c_str());
-        std::fflush(stdout);
+        Say(bench_ + ": failed | time limit: " + std::to_string(limit.count()) + " s (stuck while " + s.stage +
+            ")");
         EndDescendants();
         std::_Exit(1);
     });
@@ -104,8 +109,7 @@ void BenchGuard::Stage(const std::string& what) {
 }
 
 void CannotRun(const std::string& bench, const std::string& reason) {
-    std::printf("%s: cannot run | %s\n", bench.c_str(), reason.c_str());
-    std::fflush(stdout);
+    Say(bench + ": cannot run | " + reason);
     EndDescendants();
     std::_Exit(2);
 }

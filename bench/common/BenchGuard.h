@@ -2,11 +2,12 @@
 // What every benchmark does around its measurements so that a run of bench/run always ends and
 // always says what happened:
 // - BenchGuard bounds the run's time. When the limit passes (a peer that never answers, a program
-//   that waits on something nobody will click), it prints "<bench>: failed | time limit: N min"
-//   with the stage the run was in, ends every process the benchmark started (the process's own
+//   that waits on something nobody will click), it prints "<bench>: failed | time limit: N s" with
+//   the stage the run was in, ends every process the benchmark started (the process's own
 //   descendants, each by its pid) and exits with status 1.
 // - CannotRun prints "<bench>: cannot run | <reason>" and exits with status 2: a missing tool, a
 //   server that did not start. A benchmark that could not measure never looks like one that did.
+// Both lines go to standard output with the figures, and to standard error as well.
 //
 // Threads: construct the guard first thing in main(); Stage may be called from any thread. The
 // guard's own thread only reads /proc, sends signals and writes one line.
@@ -18,7 +19,7 @@ namespace nv::bench {
 
 class BenchGuard {
   public:
-    BenchGuard(std::string bench, std::chrono::minutes limit);
+    BenchGuard(std::string bench, std::chrono::seconds limit);
     ~BenchGuard();
     BenchGuard(const BenchGuard&) = delete;
     BenchGuard& operator=(const BenchGuard&) = delete;

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchGuard.h"
 #include "cuelist/CueList.h"
 #include "cuelist/CueRecord.h"
 #include "support/Fader.h"
@@ -36,6 +37,7 @@ double Median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    nv::bench::BenchGuard guard("readcues", std::chrono::minutes(5));
     constexpr int kCues = 10000;
     constexpr int kRuns = 15;
     QTemporaryDir dir;

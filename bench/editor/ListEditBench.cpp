@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchGuard.h"
 #include "app/core/ListCommands.h"
 #include "app/core/MainShow.h"
 #include "audio/engine/Engine.h"
@@ -75,6 +76,7 @@ void Print(const char* figure, const std::vector<double>& v, const char* what) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    nv::bench::BenchGuard guard("listedits", std::chrono::minutes(15));
     audio::EngineOptions engine;
     engine.offline = true;
     audio::ResetEngine(engine);

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchGuard.h"
 #include "audio/CueChannels.h"
 #include "audio/OutputDevices.h"
 #include "audio/engine/Audio.h"
@@ -461,16 +462,15 @@ bool MakeTones(const QString& dir) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    nv::bench::BenchGuard guard("show", std::chrono::minutes(15));
     QTemporaryDir dir;
     if (!dir.isValid()) {
-        std::printf("show: skipped | temporary folder: not available\n");
-        return 0;
+        nv::bench::CannotRun("show", "temporary folder: not available");
     }
     // The show writes its log into the current folder.
     QDir::setCurrent(dir.path());
     if (!MakeTones(dir.path())) {
-        std::printf("show: skipped | ffmpeg program: not installed\n");
-        return 0;
+        nv::bench::CannotRun("show", "ffmpeg program: not installed or failed");
     }
     Selection(dir.path());
     GoLatency(dir.path());

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchGuard.h"
 #include "NorvaneInstance.h"
 #include "TempDir.h"
 
@@ -69,6 +70,7 @@ int FreePorts() {
 }  // namespace
 
 int main() {
+    nv::bench::BenchGuard guard("video", std::chrono::minutes(5));
     nv::test::NorvaneInstance norvane;
     nv::test::TempDir spare;
     const int port = FreePorts();
