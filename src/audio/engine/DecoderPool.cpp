@@ -68,10 +68,13 @@ void DecoderPool::Remove(const std::shared_ptr<ChunkCache>& cache) {
 }
 
 void DecoderPool::ReturnFreedMemory() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    // The first request of a burst sets the time; later ones ride along.
-    if (!trimWanted_) trimAsked_ = Clock::now();
-    trimWanted_ = true;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // The first request of a burst sets the time; later ones ride along.
+        if (!trimWanted_) trimAsked_ = Clock::now();
+        trimWanted_ = true;
+    }
+    wake_.notify_one();
 }
 
 void DecoderPool::TrimIfDue() {
@@ -124,7 +127,20 @@ void DecoderPool::Run(const std::atomic<bool>& leave) {
         if (!worked) {
             std::unique_lock<std::mutex> lock(mutex_);
             if (stopping_ || leave.load()) return;
-            if (!kicked_) wake_.wait_for(lock, std::chrono::milliseconds(4));
+            if (!kicked_) {
+                if (caches_.empty() && snapshot.empty()) {
+                    // Nothing to decode: sleep until a stream comes, or until freed memory is due
+                    // to go back, instead of looking every few milliseconds for nothing.
+                    if (trimWanted_)
+                        wake_.wait_until(lock, std::max(trimAsked_ + kTrimDelay, lastTrim_ + kTrimInterval));
+                    else
+                        wake_.wait(lock, [&] {
+                            return kicked_ || stopping_ || leave.load() || trimWanted_ || seen != generation_;
+                        });
+                } else {
+                    wake_.wait_for(lock, std::chrono::milliseconds(4));
+                }
+            }
             kicked_ = false;
             if (seen != generation_) {
                 snapshot = caches_;
