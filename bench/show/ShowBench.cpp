@@ -381,8 +381,9 @@ void TicksUnderLoad(const QString& dir) {
     Print("level-follow-tick-32-cues-worst", {f.max, f.max}, "limit", 2);
 }
 
-// 4. A cue set to fire at a point of a playing cue's time line: how far past the point the source
-// stands when the triggered cue's first sound is mixed.
+// 4. A cue set to fire at a point of a playing cue's time line: how far past its point the source
+// stands when the triggered cue's first sound is mixed. The point is met by a position sync in the
+// mix and handed to the main thread; the cue's sound comes with a following period.
 void TimelineSpread(const QString& dir) {
     constexpr int kRuns = 20;
     std::vector<nv::CueRecord> records{SoundCue(QStringLiteral("1-Source"), QStringLiteral("tone.mp3"))};
@@ -391,31 +392,27 @@ void TimelineSpread(const QString& dir) {
         auto r = SoundCue(QStringLiteral("%1-At").arg(i + 2), QStringLiteral("tone.flac"));
         r.timeLine = true;
         r.timeLineCue = 1;
-        // Points spread over a tick so that they fall anywhere between two ticks.
+        // Points spread over a run-timer interval, so that they fall anywhere between two ticks.
         r.timeLineSpot = static_cast<float>(1.0 + 0.0137 * i);
         spots.push_back(r.timeLineSpot);
         records.push_back(r);
     }
     BenchShow s(dir, records);
-    // Where the source stood at the tick that fired the cue: the part of the spread that is the
-    // run timer's, the rest being Go and the device.
-    double sourceAtTick = -1;
+    // A tick that fires a trigger: only a point reached by a jump should ever be fired that way.
+    int firedByTick = 0;
     auto runTick = s.show->RunTimerT.OnTimer;
     s.show->RunTimerT.OnTimer = [&](nv::TSVATimer& t) {
         const bool armed = s.show->State().TimelineSourceRow == 0;
-        const audio::QWORD bytes = audio::ChannelGetPosition(s.Stream(0), audio::POS_BYTE);
         runTick(t);
-        if (armed && s.show->State().TimelineSourceRow == -1)
-            sourceAtTick = audio::ChannelBytes2Seconds(s.Stream(0), bytes);
+        if (armed && s.show->State().TimelineSourceRow == -1) ++firedByTick;
     };
-    std::vector<double> spread, detection;
+    std::vector<double> spread;
     for (int i = 0; i < kRuns; ++i) {
         const int row = i + 1;
         s.Select(0);
         s.show->Go().btnPlayClick();
         s.Select(row);
         const double spot = s.show->State().TimelineSpot;
-        sourceAtTick = -1;
         FirstSound first;
         first.other = s.Stream(0);
         audio::ChannelSetDSP(s.Mixer(row), StampFirstSound, &first, 0);
@@ -426,17 +423,14 @@ void TimelineSpread(const QString& dir) {
                              (audio::ChannelBytes2Seconds(s.Stream(0), first.otherBytes.load()) - spot));
         else
             std::fprintf(stderr, "time line %d: the cue did not start\n", i);
-        if (fired && sourceAtTick >= 0) detection.push_back(1000.0 * (sourceAtTick - spot));
         s.show->Transports().btnStopAllClick();
     }
     s.show->RunTimerT.OnTimer = runTick;
-    const Stats d = Summary(detection);
-    Print("timeline-point-passed-at-firing-tick", d, "run-timer interval", 100);
-    Print("timeline-point-passed-at-firing-tick-worst", {d.max, d.max}, "run-timer interval", 100);
     const Stats t = Summary(spread);
-    Print("timeline-trigger-spread", t, "run-timer interval", 100);
-    Print("timeline-trigger-spread-worst", {t.max, t.max}, "run-timer interval + device period",
-          100 + PeriodMs());
+    const double period = PeriodMs();
+    Print("timeline-trigger-spread", t, "device period + 1 ms", period + 1);
+    Print("timeline-trigger-spread-worst", {t.max, t.max}, "device period + 1 ms", period + 1);
+    std::printf("timeline-triggers-fired-by-the-run-timer: %d of %zu | expected: 0\n", firedByTick, spread.size());
 }
 
 // A stereo 44.1 kHz sine of `seconds` into `dir`/`name`, encoded by its extension.

@@ -89,7 +89,7 @@ CueRecord CueFile::Read(int k) {
     return DecodeCueRecord(bytes.data());
 }
 
-std::vector<CueRecord> CueFile::ReadAll() {
+const std::vector<CueRecord>& CueFile::Records() {
     if (KnownValid()) return known_;
     Forget();
     const int n = Count();
@@ -107,9 +107,9 @@ std::vector<CueRecord> CueFile::ReadAll() {
         for (qint64 at = 0; at < want; at += kCueRecordSize)
             out.push_back(DecodeCueRecord(p + at));
     }
-    known_ = out;
+    known_ = std::move(out);
     Remember();
-    return out;
+    return known_;
 }
 
 void CueFile::Write(int k, const CueRecord& record) {
@@ -161,12 +161,12 @@ void CueFile::RewriteAll(const std::vector<CueRecord>& records) {
     // The handle still reads the old file, which the rename has replaced.
     if (!Open(path))
         throw CueFileError("Could not reopen the saved cue file: " + ErrorString().toStdString());
-    // Kept as a read would give them back: decoded from the bytes just written.
-    known_.clear();
-    known_.reserve(records.size());
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    for (std::size_t i = 0; i < records.size(); ++i)
-        known_.push_back(DecodeCueRecord(p + qint64(i) * kCueRecordSize));
+    // Kept as a read would give them back. The room kept spare lets a show that grows by a paste
+    // at a time keep its block.
+    if (known_.capacity() < records.size()) known_.reserve(records.size() + records.size() / 8 + 64);
+    known_.assign(records.begin(), records.end());
+    for (CueRecord& r : known_)
+        r = StoredForm(std::move(r));
     Remember();
 }
 

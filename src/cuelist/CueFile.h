@@ -63,7 +63,9 @@ class CueFile {
     QByteArray Head(qint64 size);
     CueRecord Read(int k);
     // Every whole record in one read: the loader's path for large shows.
-    std::vector<CueRecord> ReadAll();
+    std::vector<CueRecord> ReadAll() { return Records(); }
+    // The same without a copy: valid until the next call on this file.
+    const std::vector<CueRecord>& Records();
     // Writing at k = Count() appends.
     void Write(int k, const CueRecord& record);
     // Records k, k + 1, ... replaced in place by one write, as Write does for one record. Only for
