@@ -7,7 +7,8 @@
 //   ping-behind-moves: "ping" answered while one 64 KB datagram of "move-" is being run, beside
 //     ping when idle; limit 100 ms;
 //   memory at 200 random valid OSC commands a second for 60 s: the program's resident memory
-//     growth, limit 64 MiB; Stop All at the end against the time the sink went quiet.
+//     growth, limit 64 MiB, and what is left 2 s after the Stop All that ends it; Stop All at the
+//     end against the time the sink went quiet, and against the time the program reached it.
 // Nothing is asserted.
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -178,19 +179,32 @@ int main(int argc, char** argv) {
                 *std::max_element(busy.begin(), busy.end()), Median(idle));
 
     // Stop All heard in the recording: the same measure with nothing else going on first, so the
-    // recorder's own delay is known.
+    // recorder's own delay is known. A ping sent just before it is answered when the program serves
+    // its urgent commands, which is when the Stop All starts: that splits the time heard into the
+    // program's share and the sound path's.
+    double pongMs = -1;
     auto quietAfterStopAll = [&] {
+        while (asker.hasPendingDatagrams())
+            asker.receiveDatagram();
+        // Only the end of the recording is read while waiting: reading all of it on every look
+        // takes the bench tens of milliseconds once minutes are recorded, and would be counted.
+        const std::size_t at = rig.SampleCount();
+        asker.writeDatagram(OscString("/nvsound", QStringLiteral("ping")), QHostAddress::LocalHost, osc);
         flooder.writeDatagram(OscString("/nvsound", QStringLiteral("stopall")), QHostAddress::LocalHost, osc);
         QElapsedTimer stop;
         stop.start();
-        const std::size_t at = rig.Samples().size();
+        pongMs = -1;
         double quietMs = -1;
         WaitUntil(
             [&] {
-                const std::vector<float> s = rig.Samples();
-                if (s.size() < at + WebRemoteRig::kRate / 10) return false;
-                for (std::size_t i = s.size() - WebRemoteRig::kRate / 10; i < s.size(); ++i)
-                    if (std::fabs(s[i]) > 0.005f) return false;
+                while (asker.hasPendingDatagrams())
+                    if (asker.receiveDatagram().data() == "/reply/ping pong" && pongMs < 0)
+                        pongMs = double(stop.nsecsElapsed()) / 1e6;
+                const std::size_t count = rig.SampleCount();
+                if (count < at + WebRemoteRig::kRate / 10) return false;
+                const std::vector<float> s = rig.Samples(count - WebRemoteRig::kRate / 10);
+                for (float v : s)
+                    if (std::fabs(v) > 0.005f) return false;
                 quietMs = double(stop.elapsed()) - 100;
                 return true;
             },
@@ -200,6 +214,7 @@ int main(int argc, char** argv) {
     flooder.writeDatagram(OscString("/nvsound", QStringLiteral("play 3")), QHostAddress::LocalHost, osc);
     WaitUntil([] { return false; }, 1500);
     const double idleStop = quietAfterStopAll();
+    const double idlePong = pongMs;
 
     // The same rate for 30 s of commands that prepare no cue: what the remote side itself keeps.
     {
@@ -247,9 +262,18 @@ int main(int argc, char** argv) {
         if (sent % 2000 == 0) samples += QStringLiteral(" %1").arg(double(RssKiB(program.Pid()) - before) / 1024.0, 0, 'f', 1);
     }
     const double floodStop = quietAfterStopAll();
+    const double floodPong = pongMs;
+    // What the program gives back once the cues are stopped and their chains released.
+    WaitUntil([] { return false; }, 2000);
+    const long left = RssKiB(program.Pid());
     std::printf("memory-growth-at-200-osc-per-s: %.1f MiB (from %.1f MiB, %d commands; every 10 s:%s MiB) | limit: 64 MiB\n",
                 double(most - before) / 1024.0, double(before) / 1024.0, sent, qPrintable(samples));
+    std::printf("memory-left-2s-after-flood-and-stop-all: %.1f MiB | taken during the flood: %.1f MiB\n",
+                double(left - before) / 1024.0, double(most - before) / 1024.0);
     std::printf("stop-all-heard-after-flood: %.0f ms | stop-all-heard-idle: %.0f ms (the recorder's delay included)\n",
                 floodStop, idleStop);
+    std::printf("stop-all-reached-after-flood: %.1f ms | stop-all-reached-idle: %.1f ms (a ping sent just before "
+                "it answered)\n",
+                floodPong, idlePong);
     return 0;
 }
