@@ -18,12 +18,16 @@ packages=(
   librtmidi-dev libftdi1-dev libqrencode-dev libcpp-httplib-dev
   # linear timecode in and out
   libltc-dev
-  # the video player vidorra
-  libmpv-dev
+  # the video player vidorra (OpenGL pictures through Qt's OpenGL module)
+  libmpv-dev libqt6opengl6-dev
   # tests and benchmarks (ffmpeg: the peer of the engine's capacity benchmark)
   libgtest-dev libgmock-dev libbenchmark-dev ffmpeg clang libclang-rt-14-dev
+  # the video tests and benchmark read pixels back from their own X server
+  libx11-dev
   # real peers used by the end-to-end tests
   liblo-tools sox espeak-ng imagemagick pulseaudio pulseaudio-utils jackd2 xvfb xauth xdotool chromium ola nodejs
+  # the video benchmark's peer: mpv playing the same films
+  mpv
   # the Debian package (scripts/package.sh) and its checks: shlibdeps, lintian, the desktop entry,
   # the MIME database, the man pages
   dpkg-dev lintian desktop-file-utils shared-mime-info man-db groff-base

@@ -3,7 +3,6 @@
 // benchmark reports the position that reaches it and takes the time until "pause" comes back
 // (both loopback trips included). 40 cues, 120 samples. The limit is 5 ms.
 #include <QElapsedTimer>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <algorithm>
 #include <chrono>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "BenchGuard.h"
+#include "FreePort.h"
 #include "NorvaneInstance.h"
 #include "TempDir.h"
 
@@ -24,9 +24,12 @@ constexpr int kWaitMs = 5000;
 
 class Player {
   public:
+    // Connects and greets as a main player does: a connection that says nothing is no player.
     bool Connect(int port) {
         socket_.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
-        return socket_.waitForConnected(kWaitMs);
+        if (!socket_.waitForConnected(kWaitMs)) return false;
+        Send("ping");
+        return true;
     }
     void Send(const QByteArray& record) {
         socket_.write(record + '\x1e');
@@ -53,28 +56,15 @@ class Player {
     QByteArray buf_;
 };
 
-// A port whose next three are free as well (the main and secondary players' and one spare).
-int FreePorts() {
-    for (int attempt = 0; attempt < 50; ++attempt) {
-        QTcpServer probe;
-        if (!probe.listen(QHostAddress::Any, 0) || probe.serverPort() > 65000) continue;
-        QTcpServer a, b, c;
-        const quint16 p = probe.serverPort();
-        if (a.listen(QHostAddress::Any, p + 1) && b.listen(QHostAddress::Any, p + 2) &&
-            c.listen(QHostAddress::Any, p + 3))
-            return p;
-    }
-    return 0;
-}
-
 }  // namespace
 
 int main() {
     nv::bench::BenchGuard guard("video", std::chrono::minutes(5));
     nv::test::NorvaneInstance norvane;
     nv::test::TempDir spare;
-    const int port = FreePorts();
-    const int netVideo = FreePorts();
+    const int port = nv::test::FreeTcpPorts(2);
+    const int netVideo = nv::test::FreeTcpPorts(4);
+    if (port <= 0 || netVideo <= 0) nv::bench::CannotRun("video", "no free TCP ports for the video players");
     norvane.Set("NetPort", port);
     norvane.Set("NetVideo", netVideo);
     norvane.Set("Logging", 0);

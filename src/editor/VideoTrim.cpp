@@ -233,7 +233,21 @@ void VideoTrim::Opened(long long durationMicroseconds) {
     state_.VideoDuration = std::max(0LL, durationMicroseconds / kMicrosecondsPerTenth);
     const bool late = shown_ && opened_;
     opened_ = true;
-    if (late) Changed();
+    if (!late) return;
+    // The preview came after the window gave up waiting: the markers were set against the
+    // length known then (none, for a file never opened before). Unless the operator has moved
+    // them since, they are set again from the cue against the real length, so that a stop of 0
+    // still means the file's end and a stop beyond the old length is not cut short.
+    if (mode_ == TrimMode::Timing && !state_.TrimModified) {
+        start_ = Clamp(Tenths(form_.starttime));
+        const int stop = Tenths(form_.Stoptime);
+        end_ = stop == 0 ? Duration() : Clamp(stop);
+        if (!trimPlaying_) {
+            position_ = start_;
+            GoPosition(start_);
+        }
+    }
+    Changed();
 }
 
 void VideoTrim::PositionReported(long long microseconds) {

@@ -8,7 +8,7 @@ namespace nv {
 void WaveformPlot::Open(double lengthSeconds, int width, double start, double stop) {
     length_ = std::max(lengthSeconds, 0.0);
     width_ = std::max(width, 1);
-    secondsPerPixel_ = std::max(length_ / width_, kMinSecondsPerPixel);
+    secondsPerPixel_ = length_ / width_;
     stop_ = stop > 0 ? std::min(stop, StopLimit()) : StopLimit();
     start_ = std::clamp(start, 0.0, stop_);
     mark_ = 0;
@@ -16,8 +16,12 @@ void WaveformPlot::Open(double lengthSeconds, int width, double start, double st
     drag_ = Drag::None;
 }
 
+double WaveformPlot::StepSeconds() const {
+    return std::max(secondsPerPixel_, kMinStepSeconds);
+}
+
 int WaveformPlot::Columns() const {
-    return std::min(width_, static_cast<int>(std::ceil(length_ / secondsPerPixel_)));
+    return length_ > 0 ? width_ : 0;
 }
 
 double WaveformPlot::StopLimit() const {
@@ -25,10 +29,15 @@ double WaveformPlot::StopLimit() const {
 }
 
 int WaveformPlot::XOf(double seconds) const {
-    return static_cast<int>(std::floor(seconds / secondsPerPixel_ + 1e-9));
+    if (!(secondsPerPixel_ > 0)) return 0;
+    // The allowance keeps a time that falls exactly on a column's edge (as SecondsAt gives it) in
+    // that column despite rounding.
+    const double x = std::floor(seconds / secondsPerPixel_ + 1e-9);
+    return static_cast<int>(std::clamp(x, 0.0, static_cast<double>(width_ - 1)));
 }
 
 double WaveformPlot::SecondsAt(int x) const {
+    if (x >= width_ - 1) return length_;
     return std::max(x, 0) * secondsPerPixel_;
 }
 
@@ -43,11 +52,11 @@ void WaveformPlot::Move(int x) {
 }
 
 void WaveformPlot::StepStart(int direction) {
-    SetStart(std::max(start_ + direction * secondsPerPixel_, 0.0), false);
+    SetStart(std::max(start_ + direction * StepSeconds(), 0.0), false);
 }
 
 void WaveformPlot::StepStop(int direction) {
-    SetStop(stop_ + direction * secondsPerPixel_);
+    SetStop(stop_ + direction * StepSeconds());
 }
 
 void WaveformPlot::SetStart(double seconds, bool fromMouse) {

@@ -3,6 +3,9 @@
 // by the mouse (left button the start, right button the stop, dragging repeats) or by one-pixel
 // steps, never crossed over and never past the file's end; a mark; the length label.
 //
+// The file, however short or long, is spread over the whole width of the box, and every time of
+// it has a column inside the box: the file's end is on the last column, not one past it.
+//
 // What reaches the cue editor at once: a start set by the mouse, and every stop. A start moved
 // with the step buttons reaches it only when the window is closed with "&Close".
 //
@@ -14,7 +17,8 @@ namespace nv {
 
 class WaveformPlot {
   public:
-    static constexpr double kMinSecondsPerPixel = 0.02;
+    // The editor keeps times in hundredths: a step finer than that would move nothing it stores.
+    static constexpr double kMinStepSeconds = 0.01;
 
     // A file of `lengthSeconds` drawn over `width` pixels; the editor's start and stop times (an
     // empty or zero stop stands for the file's end).
@@ -22,9 +26,11 @@ class WaveformPlot {
 
     double Length() const { return length_; }
     int Width() const { return width_; }
-    // At least 20 ms: a short file fills fewer columns than the box is wide.
+    // The file's length over the box's width (0 for an empty file).
     double SecondsPerPixel() const { return secondsPerPixel_; }
-    // The columns the file fills.
+    // What one press of a step button moves: a pixel, but never less than a hundredth.
+    double StepSeconds() const;
+    // The columns the file fills: the whole box, or none for an empty file.
     int Columns() const;
     double Start() const { return start_; }
     double Stop() const { return stop_; }
@@ -32,14 +38,17 @@ class WaveformPlot {
     bool HasMark() const { return mark_ > 0; }
     bool Modified() const { return modified_; }
 
+    // The column of a time, always inside the box (0 .. width - 1).
     int XOf(double seconds) const;
+    // The time at a column; the last column and beyond stand for the file's end, so a drag to the
+    // box's right edge reaches it.
     double SecondsAt(int x) const;
 
     // Mouse: a press of the left (start) or right (stop) button at x, moves while held, release.
     void Press(int x, bool right);
     void Move(int x);
     void Release() { drag_ = Drag::None; }
-    // The step buttons: one pixel left (-1) or right (+1).
+    // The step buttons: one step (StepSeconds) left (-1) or right (+1).
     void StepStart(int direction);
     void StepStop(int direction);
     void SetMark(double seconds) { mark_ = seconds; }
@@ -65,7 +74,7 @@ class WaveformPlot {
 
     double length_ = 0;
     int width_ = 0;
-    double secondsPerPixel_ = kMinSecondsPerPixel;
+    double secondsPerPixel_ = 0;
     double start_ = 0, stop_ = 0, mark_ = 0;
     bool modified_ = false;
     Drag drag_ = Drag::None;

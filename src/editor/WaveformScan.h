@@ -1,9 +1,10 @@
 #pragma once
 // The level envelope of a sound file for the waveform window: one peak pair (left, right,
-// 0..32768) per pixel column, each column the loudest 20 ms step whose start falls in it. The file
-// is decoded once, by a decoder of its own on a thread of its own, while the window already draws
-// what is there; columns not reached yet read 0. Nothing here touches the show's streams or the
-// audio engine.
+// 0..32768) per pixel column, each column the loudest sample of the part of the file it covers.
+// The file is read in steps of at most 20 ms that never cross a column's edge, so a short file
+// spread over many narrow columns leaves none of them empty. The file is decoded once, by a decoder of its
+// own on a thread of its own, while the window already draws what is there; columns not reached yet read 0.
+// Nothing here touches the show's streams or the audio engine.
 //
 // Threads: Start, Stop and the destructor on the owner's thread; the scan thread writes the peaks
 // as relaxed atomics, which the owner may read at any time (a column read mid-scan is 0 or whole).
@@ -23,8 +24,9 @@ class WaveformScan {
     WaveformScan(const WaveformScan&) = delete;
     WaveformScan& operator=(const WaveformScan&) = delete;
 
-    // Starts scanning `path` into `columns` columns of `secondsPerColumn` each. False when the
-    // file cannot be decoded (nothing is scanned then).
+    // Starts scanning `path` into `columns` columns of `secondsPerColumn` each (less than a
+    // sample is fine: such a sample fills every column it covers). False when the file cannot be
+    // decoded (nothing is scanned then).
     bool Start(const QString& path, int columns, double secondsPerColumn);
     // Ends the scan at its next step and waits for the thread.
     void Stop();

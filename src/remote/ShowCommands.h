@@ -56,6 +56,9 @@ class ShowCommands {
     virtual void StopAndRewind(int row) = 0;
     // Pauses the row's cue where it is, as Pause does for the cue fired last.
     virtual void PauseRow(int row) = 0;
+    // Resets the local video player 1 (main) or 2 (secondary): it is closed and started anew.
+    // False when there is no such player to reset.
+    virtual bool ResetVideoPlayer(int player) { return false; }
 };
 
 }  // namespace nv

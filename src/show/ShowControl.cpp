@@ -290,4 +290,8 @@ void ShowControl::PauseRow(int row) {
     transport_->PauseRow(row, false);
 }
 
+bool ShowControl::ResetVideoPlayer(int player) {
+    return hooks_.videoReset && hooks_.videoReset(player);
+}
+
 }  // namespace nv

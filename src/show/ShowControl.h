@@ -84,6 +84,8 @@ struct ShowHooks {
     std::function<void(bool forward)> videoMove;
     // The cue editor's test of a raw player command ("!" and the command).
     std::function<void(const QString& command)> videoRaw;
+    // Resets the local video player 1 (main) or 2 (secondary); false for another number.
+    std::function<bool(int player)> videoReset;
     // Play-button sync: "play", "stop", "goto N" for the second machine.
     std::function<void(const QString& text)> syncEcho;
     // Written at the end of every preparation (the Stream Deck file).
@@ -192,6 +194,7 @@ class ShowControl : public ShowCommands, private CueLoadObserver {
     void GoTriggered(const QString& trigger) override;
     void StopAndRewind(int row) override;
     void PauseRow(int row) override;
+    bool ResetVideoPlayer(int player) override;
 
   private:
     // A new cue file replaces the show: the run timer stops, the old show's chains are released

@@ -11,7 +11,6 @@
 #include "show/ShowControl.h"
 #include "show/Transport.h"
 #include "support/Conversions.h"
-#include "support/Delay.h"
 #include "support/Log.h"
 #include "support/OperatorPort.h"
 
@@ -25,13 +24,48 @@ bool WholeNumber(const QString& text, int& value) {
     value = text.toInt(&ok);
     return ok;
 }
+
+// A file a local player can open: on this machine, or a web address.
+bool Available(const QString& path) {
+    return path.contains(QLatin1String(".com")) || QFileInfo::exists(path);
+}
+
+QString PlayerName(Player p) {
+    return p == Player::Main ? QStringLiteral("The main video player") : QStringLiteral("The secondary video player");
+}
 }  // namespace
 
-VideoCues::VideoCues(ShowControl& show, VideoLink& link, VideoState& state)
-    : waitUntil([](const std::function<bool()>& done, int ms) { return DelayUntil(done, ms); }),
-      show_(show),
+VideoCues::VideoCues(ShowControl& show, VideoLink& link, VideoState& state, Timing timing)
+    : show_(show),
       link_(link),
-      st_(state) {
+      st_(state),
+      mainQ_(
+          PlayerName(Player::Main),
+          [&link](const QString& c, int) { link.SendMsgTo(Player::Main, c); },
+          [&link] { return link.MainConnected(); }, timing.local),
+      secondQ_(
+          PlayerName(Player::Secondary),
+          [&link](const QString& c, int) { link.SendMsgTo(Player::Secondary, c); },
+          [&link] { return link.SecondConnected(); }, timing.local),
+      netQ_(
+          QStringLiteral("No network video player of the cue"),
+          [this](const QString& c, int mask) { link_.SendNetVideo(c, mask, false, st_.netRow); },
+          [this] {
+              for (int n = 1; n <= VideoLink::kNetPlayers; ++n)
+                  if ((st_.netMask & (1 << (n - 1))) && link_.NetConnected(n)) return true;
+              return false;
+          },
+          timing.net) {
+    for (Player p : {Player::Main, Player::Secondary}) {
+        PlayerQueue& q = Queue(p);
+        q.onDropped = [this](int row, const QString& why) { StartDropped(row, why); };
+        q.onTimedOut = [p] {
+            Log(p == Player::Main ? QStringLiteral("Main Timed out!") : QStringLiteral("Slave Timed out!"));
+        };
+        q.onIdle = [this, p] { st_.Of(p).ready = true; };
+    }
+    netQ_.onDropped = [this](int row, const QString& why) { StartDropped(row, why); };
+    netQ_.onTimedOut = [] { Log(QStringLiteral("Network video players timed out")); };
     countdown_.setInterval(1000);
     QObject::connect(&countdown_, &QTimer::timeout, [this] {
         ++countdownTicks_;
@@ -68,7 +102,16 @@ void VideoCues::SendToCue(const QString& command) {
     if (IsNet())
         link_.SendNetVideo(command, st_.netMask);
     else
-        link_.SendMsg(command);
+        link_.SendMsgTo(CurrentPlayer(), command);
+}
+
+void VideoCues::StartDropped(int row, const QString& why) {
+    const QString cue = show_.ValidRow(row) ? QStringLiteral("Video cue %1").arg(row + 1) : QStringLiteral("A video command");
+    show_.Op().Notice(VideoLink::kNoticeKind, cue + QStringLiteral(" was not played: ") + why);
+    if (show_.ValidRow(row)) {
+        show_.Cues().Runtime().CueRunning[static_cast<std::size_t>(row)] = false;
+        show_.Repaint(row);
+    }
 }
 
 void VideoCues::ParseDVD(int row) {
@@ -93,8 +136,11 @@ void VideoCues::ParseDVD(int row) {
     // pause the player at its first report).
     show_.Cues().Runtime().CueVideoMark[static_cast<std::size_t>(row)] = kNoPausePoint;
     ps.pause1 = ps.pause2 = ps.pause3 = kNoPausePoint;
-    ps.openCommand.clear();
-    ps.gotoCommand.clear();
+    if (!net) {
+        ps.openCommand.clear();
+        ps.gotoCommand.clear();
+        ps.preparedRow = -1;
+    }
 
     const QString text = show_.Cell(CueCol::File, row);
     const qsizetype semi = text.indexOf(QLatin1Char(';'));
@@ -103,7 +149,11 @@ void VideoCues::ParseDVD(int row) {
     numbers.remove(QLatin1Char(' '));
 
     if (semi >= 0 && path.toUpper() == QLatin1String("LIVE")) {
-        SendToCue(QStringLiteral("livefeed"));
+        // In the player's order: a start that waits goes first.
+        if (net)
+            netQ_.Send(-1, QStringLiteral("livefeed"), st_.netMask);
+        else
+            Queue(p).Send(-1, QStringLiteral("livefeed"));
         ps.file = QStringLiteral("LIVE");
         ps.paused = false;
         ps.ready = false;
@@ -115,31 +165,31 @@ void VideoCues::ParseDVD(int row) {
             st_.netFile = path;
             st_.openAcks = 0;
             st_.cueReady = false;
-            link_.SendNetVideo(open + path, st_.netMask);
-            waitUntil([this] { return st_.openAcks == st_.netMask; }, kNetOpenWaitMs);
             const QString start = numbers.section(QLatin1Char(','), 0, 0);
-            if (!IsPicture(path) && start != QLatin1String("0"))
-                link_.SendNetVideo(QStringLiteral("goto") + start, st_.netMask);
+            const QString go = !IsPicture(path) && start != QLatin1String("0") ? QStringLiteral("goto") + start
+                                                                              : QString();
+            // The goto goes once the players answered (or their wait ran out).
+            netQ_.Prepare(row, open + path, go, st_.netMask);
             st_.netLoopEnd = StrToIntSafe(numbers.section(QLatin1Char(','), 1, 1));
             ps.startText = s.LastVideoStartText = start;
             LogIfEnabled(QStringLiteral("DVD ") + numbers);
             return;
         }
         ps.file = path;
-        if (path.contains(QLatin1String(".com")) || QFileInfo::exists(path)) {
+        if (Available(path)) {
             ps.ready = false;
             ps.paused = false;
             st_.cueReady = false;
             // The player runs in its own folder: a file of the show goes to it by its full path.
             ps.openCommand = open + (QFileInfo::exists(path) ? QFileInfo(path).absoluteFilePath() : path);
-            link_.SendMsg(ps.openCommand);
-            if (link_.Connected(p)) {
-                if (!waitUntil([&ps] { return ps.ready; }, kOpenWaitMs))
-                    Log(p == Player::Main ? QStringLiteral("Main Timed out!")
-                                          : QStringLiteral("Slave Timed out!"));
-            } else {
-                Log(QStringLiteral("The video player for this cue is not connected: nothing to wait for"));
-            }
+            ps.preparedRow = row;
+            if (!link_.Connected(p))
+                Log(QStringLiteral("The video player for this cue is not connected: its file goes to it when it is"));
+            ReadNumbers(row, p, path, numbers, net);
+            // The goto goes once the player answered (or its wait ran out); nothing waits here.
+            Queue(p).Prepare(row, ps.openCommand, ps.gotoCommand);
+            LogIfEnabled(QStringLiteral("DVD ") + numbers);
+            return;
         } else {
             show_.Op().ShowError(QStringLiteral("Video Cue Error"),
                                  QStringLiteral("Cue design problem. The Video file cannot be found!"));
@@ -175,10 +225,7 @@ void VideoCues::ReadNumbers(int row, Player p, const QString& path, const QStrin
     ps.startText = numbers.left(comma);
     s.LastVideoStartText = ps.startText;
     ps.start = StrToIntSafe(ps.startText);
-    if (!path.isEmpty() && !IsPicture(path)) {
-        ps.gotoCommand = QStringLiteral("goto") + ps.startText;
-        link_.SendMsg(ps.gotoCommand);
-    }
+    if (!path.isEmpty() && !IsPicture(path)) ps.gotoCommand = QStringLiteral("goto") + ps.startText;
     mark[i] = kNoPausePoint;
     ps.pause1 = ps.pause2 = ps.pause3 = kNoPausePoint;
     const QStringList rest = numbers.mid(comma + 1).split(QLatin1Char(','));
@@ -288,7 +335,12 @@ void VideoCues::LoadedVPlay(int row) {
         show_.RunTimerT.SetEnabled(true);
     }
     const QString message = m.join(kRS) + kRS;
-    SendToCue(message);
+    if (!(!net && ps.continues)) Replaced(row, p, net);
+    // Behind the cue's open when the player has not answered it yet.
+    if (net)
+        netQ_.Send(row, message, st_.netMask);
+    else
+        Queue(p).Send(row, message);
     auto& rt = show_.Cues().Runtime();
     rt.CueRunning[static_cast<std::size_t>(row)] = true;
     rt.CueLoaded[static_cast<std::size_t>(row)] = false;
@@ -310,6 +362,14 @@ void VideoCues::Fire(int row) {
     switch (action) {
         case CueAction::Play: {
             if (rt.CueRunning[static_cast<std::size_t>(row)]) return;
+            // The player never got this cue's file: a start would show what it had open before.
+            const QString text = show_.Cell(CueCol::File, row);
+            const QString path = text.section(QLatin1Char(';'), 0, 0).trimmed();
+            if (!net && text.contains(QLatin1Char(';')) && path.toUpper() != QLatin1String("LIVE") &&
+                !Available(path)) {
+                StartDropped(row, QStringLiteral("its file cannot be found: ") + path);
+                return;
+            }
             if (net)
                 st_.netRow = row;
             else
@@ -338,7 +398,7 @@ void VideoCues::Fire(int row) {
                 break;
             }
             ps.idle = false;
-            link_.SendMsg(QStringLiteral("outfade") + fade);
+            link_.SendMsgTo(p, QStringLiteral("outfade") + fade);
             if (st_.fadeTimeMs >= 1) {
                 rt.CueRunning[static_cast<std::size_t>(row)] = true;
                 StartCountdown(row);
@@ -353,7 +413,7 @@ void VideoCues::Fire(int row) {
                 break;
             }
             ps.idle = false;
-            link_.SendMsg(QStringLiteral("pausefade") + fade);
+            link_.SendMsgTo(p, QStringLiteral("pausefade") + fade);
             ps.pauseRow = row;
             rt.CueFadeToPause[static_cast<std::size_t>(row)] = true;
             StartCountdown(row);
@@ -407,7 +467,7 @@ void VideoCues::Pause(int row, const QString& command) {
     }
     const Player p = CurrentPlayer();
     VideoPlayerState& ps = st_.Of(p);
-    link_.SendMsg(command);
+    link_.SendMsgTo(p, command);
     ps.paused = true;
     show_.Repaint(PrevRow(p));
     ps.pauseRow = row;
@@ -441,7 +501,7 @@ void VideoCues::dvdresume(bool fromTimer) {
         return;
     }
     if (!ps.paused) return;
-    link_.SendMsg(command);
+    link_.SendMsgTo(p, command);
     PrevRow(p) = sel;
     ps.paused = false;
     show_.Repaint(ps.pauseRow);
@@ -451,12 +511,14 @@ void VideoCues::dvdresume(bool fromTimer) {
 
 void VideoCues::StopRow(int row) {
     if (IsNet()) {
+        netQ_.DropStarts(QStringLiteral("Stop came first"));
         link_.SendNetVideo(QStringLiteral("stop"), st_.netMask);
         show_.ColourRow(row, ShowColour::NetworkVideoDone);
         return;
     }
     const Player p = CurrentPlayer();
     VideoPlayerState& ps = st_.Of(p);
+    Queue(p).DropStarts(QStringLiteral("Stop came first"));
     // Framed, not raw: Stop All prepares the selected cue again right after its stop, and a bare
     // "stop" would run into that "open" as one record.
     link_.Send(p, QStringLiteral("stop"));
@@ -479,13 +541,18 @@ void VideoCues::Command(int row, const QString& command) {
             link_.SendNetVideo(command, st_.netMask);
             return;
         }
-        link_.SendMsg(command);
+        link_.SendMsgTo(CurrentPlayer(), command);
         st_.Of(CurrentPlayer()).paused = false;
     } else if (command == QLatin1String("resume")) {
         dvdresume();
     } else if (command == QLatin1String("stopall") || command == QLatin1String("fadeall")) {
         const QString c =
             command == QLatin1String("stopall") ? QStringLiteral("stop") : QStringLiteral("outfade1000");
+        if (command == QLatin1String("stopall")) {
+            // A start still waiting for its player would come up after everything stopped.
+            for (PlayerQueue* q : {&mainQ_, &secondQ_, &netQ_})
+                q->DropStarts(QStringLiteral("Stop All came first"));
+        }
         if (link_.SecondConnected()) link_.SendSlaveMsg(c);
         if (link_.MainConnected()) link_.SendHostMsg(c);
         link_.SendNetVideo(c, 15, true);
@@ -500,12 +567,75 @@ void VideoCues::Command(int row, const QString& command) {
 }
 
 void VideoCues::PlayerConnected(Player p) {
-    if (!show_.State().VideoCue || IsNet() || CurrentPlayer() != p) return;
     VideoPlayerState& ps = st_.Of(p);
-    if (ps.ready || ps.openCommand.isEmpty()) return;
-    Log(QStringLiteral("The video player came after its cue was prepared: it opens the cue's file now"));
-    link_.SendMsg(ps.openCommand);
-    if (!ps.gotoCommand.isEmpty()) link_.SendMsg(ps.gotoCommand);
+    PlayerQueue& q = Queue(p);
+    if (q.Idle() && !ps.ready && !ps.openCommand.isEmpty()) {
+        // It lost the file prepared for it (or never had it): it is opened on it again.
+        Log(QStringLiteral("%1 gets the file of cue %2 again").arg(PlayerName(p)).arg(ps.preparedRow + 1));
+        q.Prepare(ps.preparedRow, ps.openCommand, ps.gotoCommand);
+        return;
+    }
+    if (!q.Idle()) Log(QStringLiteral("%1 is back: what waited for it goes to it now").arg(PlayerName(p)));
+    q.Connected();
+}
+
+void VideoCues::PlayerDisconnected(Player p) {
+    VideoPlayerState& ps = st_.Of(p);
+    ps.ready = false;
+    ps.paused = false;
+    ps.idle = true;
+    // Nothing plays there any more: the rows of this player are over and can be played again.
+    const QString kind = p == Player::Main ? QStringLiteral("4") : QStringLiteral("5");
+    auto& running = show_.Cues().Runtime().CueRunning;
+    for (int r = 0; r <= show_.LastRow() && r < static_cast<int>(running.size()); ++r) {
+        if (!running[static_cast<std::size_t>(r)] || show_.Cell(CueCol::Kind, r).trimmed() != kind) continue;
+        running[static_cast<std::size_t>(r)] = false;
+        show_.ColourRow(r, p == Player::Main ? ShowColour::MainVideoReady : ShowColour::SecondVideoReady);
+        show_.SetGridText(3, r, QString());
+    }
+    if (countdownRow_ >= 0 && show_.ValidRow(countdownRow_) &&
+        show_.Cell(CueCol::Kind, countdownRow_).trimmed() == kind) {
+        countdown_.stop();
+        show_.SetGridText(4, countdownRow_, QString());
+    }
+    Queue(p).Disconnected();
+}
+
+void VideoCues::Reset() {
+    for (PlayerQueue* q : {&mainQ_, &secondQ_, &netQ_})
+        q->Clear();
+    countdown_.stop();
+    countdownRow_ = -1;
+}
+
+void VideoCues::Opened(Player p) {
+    Queue(p).Opened();
+}
+
+void VideoCues::NetOpened() {
+    if (st_.openAcks == st_.netMask) netQ_.Opened();
+}
+
+void VideoCues::OpenFailed(Player p, const QString& why) {
+    Queue(p).Failed(PlayerName(p) + QStringLiteral(" reports: ") + why);
+}
+
+void VideoCues::NetOpenFailed(const QString& why) {
+    netQ_.Failed(QStringLiteral("a network video player reports: ") + why);
+}
+
+void VideoCues::Replaced(int row, Player p, bool net) {
+    // The player shows one cue: the one it showed before is over (it ends without a "done" of
+    // its own), so it can be played again.
+    auto& rt = show_.Cues().Runtime();
+    const int mask = net ? StrToIntSafe(show_.Cell(CueCol::NetPorts, row)) & 15 : 0;
+    const QString kind = net ? QStringLiteral("8") : p == Player::Main ? QStringLiteral("4") : QStringLiteral("5");
+    for (int r = 0; r <= show_.LastRow() && r < static_cast<int>(rt.CueRunning.size()); ++r) {
+        const auto i = static_cast<std::size_t>(r);
+        if (r == row || !rt.CueRunning[i] || show_.Cell(CueCol::Kind, r).trimmed() != kind) continue;
+        if (net && !(StrToIntSafe(show_.Cell(CueCol::NetPorts, r)) & mask)) continue;
+        rt.CueRunning[i] = false;
+    }
 }
 
 void VideoCues::Move(bool forward) {

@@ -6,11 +6,16 @@
 // File text: path ";" start ["," a ["," b ["," c]]] in tenths of a second, "LIVE;..." for the
 // live input, or a plain line number for a cue that continues the video of that line.
 //
-// Threads: main thread only. Preparation waits (with events running) for the players' "open".
+// Nothing here waits in a loop for a player: what has to wait for a player's "open" (the cue's
+// "goto", a start fired before the player was ready) waits in the player's queue (PlayerQueue),
+// while the show and every remote command go on.
+//
+// Threads: main thread only.
 #include <QString>
 #include <QTimer>
 #include <functional>
 
+#include "video/PlayerQueue.h"
 #include "video/VideoState.h"
 
 namespace nv {
@@ -20,12 +25,21 @@ class OperatorPort;
 
 namespace nv::video {
 
-class VideoCues {
-  public:
+// How long the players' queues wait: for "open" from a local player, from the network players,
+// and for a player that is not connected (one being started again).
+struct VideoCueTiming {
     static constexpr int kOpenWaitMs = 4000;
     static constexpr int kNetOpenWaitMs = 1000;
+    static constexpr int kAbsentLimitMs = 15000;
+    PlayerQueue::Timing local{kOpenWaitMs, kAbsentLimitMs};
+    PlayerQueue::Timing net{kNetOpenWaitMs, kAbsentLimitMs};
+};
 
-    VideoCues(ShowControl& show, VideoLink& link, VideoState& state);
+class VideoCues {
+  public:
+    using Timing = VideoCueTiming;
+
+    VideoCues(ShowControl& show, VideoLink& link, VideoState& state, Timing timing = Timing());
 
     // The selected cue's preparation, during its parse; may mark it unplayable.
     void ParseDVD(int row);
@@ -39,10 +53,22 @@ class VideoCues {
     // The transport's commands on the selected video cue: "stop", "cpause", "pause",
     // "outfade1000", "resume", and on every player "stopall", "fadeall".
     void Command(int row, const QString& command);
-    // A player connected: when the prepared cue is its own and its file never reached it (the
-    // player was started with the show and came up after the first selection), it gets the
-    // open and goto now, so that Go plays the cue.
+    // A player connected: the file of the cue prepared for it, which it never got (it came up
+    // after the selection) or lost (it was started again), is opened on it now, so that Go
+    // plays the cue.
     void PlayerConnected(Player p);
+    // A player's link ended: what it played is over for the show (its rows are no longer
+    // running, so they can be played again) and its prepared file has to go to it again.
+    void PlayerDisconnected(Player p);
+    // Replies: "open" (for the network players, once all of the cue's have answered) and "error".
+    void Opened(Player p);
+    void NetOpened();
+    void OpenFailed(Player p, const QString& why);
+    void NetOpenFailed(const QString& why);
+    // Whether a start or an open waits for the player.
+    bool Waiting(Player p) const { return Queue(p).StartWaiting() || !Queue(p).Idle(); }
+    // A new show: nothing of the old one waits for a player any more.
+    void Reset();
     // "move": seek the prepared cue's player 10 s (100 tenths) on or back.
     void Move(bool forward);
 
@@ -51,14 +77,17 @@ class VideoCues {
     }
     static QString Geometry(const ShowControl& show, int row);
 
-    // Waits with events running until `done` or `ms` passed; replaceable for tests.
-    std::function<bool(const std::function<bool()>& done, int ms)> waitUntil;
-
     // To the network players of the mask in network-video mode, else to the local player that
     // holds the prepared cue (the cue editor's raw "!" commands go this way too).
     void SendToCue(const QString& command);
 
   private:
+    PlayerQueue& Queue(Player p) { return p == Player::Main ? mainQ_ : secondQ_; }
+    const PlayerQueue& Queue(Player p) const { return p == Player::Main ? mainQ_ : secondQ_; }
+    // The start of a cue was given up; the operator is told why.
+    void StartDropped(int row, const QString& why);
+    // A cue starts on the player: the rows it played before are over.
+    void Replaced(int row, Player p, bool net);
     bool IsNet() const;
     Player CurrentPlayer() const;
     int& PrevRow(Player p);
@@ -71,6 +100,9 @@ class VideoCues {
     ShowControl& show_;
     VideoLink& link_;
     VideoState& st_;
+    PlayerQueue mainQ_;
+    PlayerQueue secondQ_;
+    PlayerQueue netQ_;
     // The fade countdown shown in the row while a player fades.
     QTimer countdown_;
     int countdownRow_ = -1;

@@ -38,4 +38,15 @@ QStringList SplitNetReplies(const QByteArray& chunk, int player) {
     return text.split(QLatin1Char('\r'));
 }
 
+bool IsPlayerReply(const QString& reply) {
+    if (reply.isEmpty() || reply.size() > kMaxReplyChars) return false;
+    bool number = false;
+    reply.trimmed().toInt(&number);
+    if (number) return true;
+    if (reply == QLatin1String("OK") || reply == QLatin1String("ping")) return true;
+    for (const char* word : {"error", "open", "done", "paused", "pict", "debug"})
+        if (reply.startsWith(QLatin1String(word))) return true;
+    return false;
+}
+
 }  // namespace nv::video

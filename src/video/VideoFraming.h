@@ -26,4 +26,8 @@ QStringList SplitLocalReplies(const QByteArray& chunk);
 // Network player 1..4.
 QStringList SplitNetReplies(const QByteArray& chunk, int player);
 
+// Whether a reply is one a player gives (a position, "OK", "ping", "open", "error…", "done…",
+// "paused", "pict…", "debug…"): what tells a player from a stranger on its port.
+bool IsPlayerReply(const QString& reply);
+
 }  // namespace nv::video

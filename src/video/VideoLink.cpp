@@ -8,7 +8,6 @@
 namespace nv::video {
 
 namespace {
-const QString kBlanks = QStringLiteral("     ");
 // A start message is several records ("bright..", .., "play", "infade.."): the player starts
 // the row when any of them is a play, not only when the message begins with one.
 bool StartsPlaying(const QString& command) {
@@ -26,17 +25,19 @@ VideoLink::VideoLink(OperatorPort& op, VideoLinkSettings settings, std::unique_p
     : op_(op),
       settings_(std::move(settings)),
       watchdog_(std::move(watchdog)),
-      main_(QStringLiteral("Main video server")),
-      second_(QStringLiteral("Secondary video server")) {
+      main_(QStringLiteral("Main video server"), settings_.firstWordMs),
+      second_(QStringLiteral("Secondary video server"), settings_.firstWordMs) {
     watchdog_->onTimeout = [this] {
+        // Only the connection that pinged can run out: a later player starts its own.
+        if (!main_.Connected() || watchdogConnection_ != mainConnection_) return;
         Log(QStringLiteral("Video player watchdog: no ping from the main player for 45 s"));
         if (onWatchdog) onWatchdog();
     };
     WireLocal(Player::Main);
     WireLocal(Player::Secondary);
     for (int n = 1; n <= kNetPlayers; ++n) {
-        net_[static_cast<std::size_t>(n - 1)] =
-            std::make_unique<PlayerServer>(QStringLiteral("Network video server ") + QString::number(n));
+        net_[static_cast<std::size_t>(n - 1)] = std::make_unique<PlayerServer>(
+            QStringLiteral("Network video server ") + QString::number(n), settings_.firstWordMs);
         WireNet(n);
     }
 }
@@ -46,19 +47,37 @@ VideoLink::~VideoLink() {
     watchdog_->onTimeout = nullptr;
 }
 
+void VideoLink::RestartWatchdog() {
+    if (!main_.Connected()) return;
+    watchdogConnection_ = mainConnection_;
+    watchdog_->Start(kWatchdogMs);
+}
+
 void VideoLink::WireLocal(Player p) {
     PlayerServer& s = Server(p);
+    s.isReply = [](const QByteArray& bytes) {
+        for (const QString& piece : SplitLocalReplies(bytes))
+            if (IsPlayerReply(piece)) return true;
+        return false;
+    };
     s.onConnected = [this, p] {
         Log(Name(p) + QStringLiteral(" video player connected"));
-        op_.ShowInformation(QStringLiteral("Network Communications"),
-                            Name(p) + QStringLiteral(" Video player is Connected.") + kBlanks);
+        if (p == Player::Main) {
+            ++mainConnection_;
+            watchdog_->Stop();
+        }
+        op_.Notice(kConnectKind, Name(p) + QStringLiteral(" Video player is Connected."), NoticeLevel::Info);
         if (localConnected) localConnected(p);
     };
     s.onDisconnected = [this, p] {
         Log(Name(p) + QStringLiteral(" video player disconnected"));
-        if (ShuttingDown || Resetting) return;
-        op_.ShowInformation(QStringLiteral("Network Communications"),
-                            Name(p) + QStringLiteral(" Video player is Disconnected.") + kBlanks);
+        if (p == Player::Main) watchdog_->Stop();
+        if (localDisconnected) localDisconnected(p);
+        if (ShuttingDown || Resetting || (quietDisconnect && quietDisconnect(p))) return;
+        op_.Notice(kLinkKind, Name(p) + QStringLiteral(" Video player is Disconnected."), NoticeLevel::Warning);
+    };
+    s.onRefused = [this, p](const QString& why) {
+        op_.Notice(kStrangerKind, Name(p) + QStringLiteral(" video port: ") + why, NoticeLevel::Info);
     };
     s.onError = [p](const QString& code) { Log(Name(p) + QStringLiteral(" Server error: ") + code); };
     s.onData = [this, p](const QByteArray& chunk) { Received(p, chunk); };
@@ -66,6 +85,11 @@ void VideoLink::WireLocal(Player p) {
 
 void VideoLink::WireNet(int n) {
     PlayerServer& s = NetServer(n);
+    s.isReply = [n](const QByteArray& bytes) {
+        for (const QString& piece : SplitNetReplies(bytes, n))
+            if (IsPlayerReply(piece)) return true;
+        return false;
+    };
     s.onConnected = [this, n] {
         Log(QStringLiteral("Network video player %1 connected").arg(n));
         if (netIndicator) netIndicator(n, true);
@@ -74,13 +98,12 @@ void VideoLink::WireNet(int n) {
         Log(QStringLiteral("Network video player %1 disconnected").arg(n));
         if (netIndicator) netIndicator(n, false);
     };
-    s.onRefused = [this, n] {
-        op_.ShowError(QStringLiteral("Network Video problem"),
-                      QStringLiteral("Connection #%1 not available.").arg(n));
+    s.onRefused = [this, n](const QString& why) {
+        op_.Notice(kStrangerKind, QStringLiteral("Network video port #%1: ").arg(n) + why, NoticeLevel::Info);
     };
-    s.onError = [this](const QString& code) {
+    s.onError = [this, n](const QString& code) {
         if (ShuttingDown) return;
-        op_.ShowError(QStringLiteral("Network Video problem"), QStringLiteral("Error message: ") + code);
+        op_.Notice(kNoticeKind, QStringLiteral("Network Video problem: #%1 Error message: ").arg(n) + code);
     };
     s.onData = [this, n](const QByteArray& chunk) { ReceivedNet(n, chunk); };
 }
@@ -94,7 +117,7 @@ bool VideoLink::ReopenServer(Player p) {
     return ok;
 }
 
-void VideoLink::OpenServers() {
+bool VideoLink::OpenServers() {
     bool localOk = true;
     if (settings_.mainServer) {
         localOk = main_.Listen(static_cast<quint16>(settings_.netPort), settings_.address) && localOk;
@@ -104,22 +127,26 @@ void VideoLink::OpenServers() {
         localOk = second_.Listen(static_cast<quint16>(settings_.netPort + 1), settings_.address) && localOk;
         Log(QStringLiteral("Secondary Waiting for clients..."));
     }
-    if (!localOk) {
-        Log(QStringLiteral("Video player port %1 or %2 is taken")
-                .arg(settings_.netPort)
-                .arg(settings_.netPort + 1));
-        op_.ShowError(QStringLiteral("Network Settings problem"),
-                      QStringLiteral("There is a conflict in local network communication addresses."));
-    }
+    // A port another program holds is told and the program goes on: nothing waits for a click.
+    if (!localOk)
+        op_.Notice(kNoticeKind,
+                   QStringLiteral("Network Settings problem: There is a conflict in local network "
+                                  "communication addresses (video player port %1 or %2 is taken).")
+                       .arg(settings_.netPort)
+                       .arg(settings_.netPort + 1),
+                   NoticeLevel::Error);
     bool netOk = true;
     for (int n = 1; n <= kNetPlayers; ++n)
         netOk =
             NetServer(n).Listen(static_cast<quint16>(settings_.netVideo + n - 1), settings_.address) && netOk;
-    if (!netOk) {
-        Log(QStringLiteral("A network video port from %1 on is taken").arg(settings_.netVideo));
-        op_.ShowError(QStringLiteral("Network Settings problem"),
-                      QStringLiteral("There is a conflict in remote video network communication addresses."));
-    }
+    if (!netOk)
+        op_.Notice(kNoticeKind,
+                   QStringLiteral("Network Settings problem: There is a conflict in remote video network "
+                                  "communication addresses (a port from %1 to %2 is taken).")
+                       .arg(settings_.netVideo)
+                       .arg(settings_.netVideo + kNetPlayers - 1),
+                   NoticeLevel::Error);
+    return localOk && netOk;
 }
 
 void VideoLink::CloseServers() {
@@ -146,6 +173,11 @@ void VideoLink::SetNetRow(int player, int row) {
 
 void VideoLink::SendMsg(const QString& command) {
     const bool secondary = secondaryPrepared && secondaryPrepared();
+    SendMsgTo(secondary ? Player::Secondary : Player::Main, command);
+}
+
+void VideoLink::SendMsgTo(Player player, const QString& command) {
+    const bool secondary = player == Player::Secondary;
     Log((secondary ? QStringLiteral("To Secondary: ") : QStringLiteral("To Host: ")) + command);
     (secondary ? second_ : main_).Send(Frame(command));
 }
@@ -169,7 +201,7 @@ void VideoLink::SendNetCmd(const QString& text, int channel) {
         Log(QStringLiteral("Not sent to the lighting program (no lighting link here): ") + text);
 }
 
-void VideoLink::SendNetVideo(const QString& command, int mask, bool quiet) {
+void VideoLink::SendNetVideo(const QString& command, int mask, bool quiet, int startRow) {
     Log(QStringLiteral("Send ") + command + QStringLiteral(" to ") + QString::number(mask));
     const QByteArray bytes = Frame(command);
     for (int n = 1; n <= kNetPlayers; ++n) {
@@ -177,12 +209,18 @@ void VideoLink::SendNetVideo(const QString& command, int mask, bool quiet) {
         PlayerServer& s = NetServer(n);
         if (!s.Connected()) {
             if (!quiet && !command.startsWith(QLatin1String("open")))
-                op_.ShowError(QStringLiteral("No Network Player"),
-                              QStringLiteral("There is not a networked player connected as %1.").arg(n));
+                op_.Notice(kNoticeKind, QStringLiteral("No Network Player: There is not a networked player "
+                                                       "connected as %1.")
+                                            .arg(n));
             continue;
         }
         s.Send(bytes);
-        if (StartsPlaying(command) && selectedRow) SetNetRow(n, selectedRow());
+        if (StartsPlaying(command)) {
+            if (startRow >= 0)
+                SetNetRow(n, startRow);
+            else if (selectedRow)
+                SetNetRow(n, selectedRow());
+        }
         if ((command.contains(QLatin1String("outfade")) || command.startsWith(QLatin1String("stop"))) &&
             netRowFinished)
             netRowFinished(NetRow(n));

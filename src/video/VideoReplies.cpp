@@ -64,18 +64,23 @@ void VideoReplies::Handle(Player p, const QString& text) {
     if (text.startsWith(QLatin1String("error"))) {
         const QString what = text.mid(5);
         if (main)
-            show_.Op().ShowError(QStringLiteral("Check Host Computer"),
-                                 QStringLiteral("Host Player reports: ") + what);
+            show_.Op().Notice(VideoLink::kNoticeKind,
+                              QStringLiteral("Check Host Computer: Host Player reports: ") + what,
+                              NoticeLevel::Error);
         else
-            show_.Op().ShowError(QStringLiteral("Check Secondary Configuration"),
-                                 QStringLiteral("Secondary Player reports: \n\r") + what +
-                                     QStringLiteral("\n\rYou may need to edit the cue."));
+            show_.Op().Notice(VideoLink::kNoticeKind,
+                              QStringLiteral("Check Secondary Configuration: Secondary Player reports: ") +
+                                  what + QStringLiteral(" You may need to edit the cue."),
+                              NoticeLevel::Error);
         s.CueUnplayable = true;
+        // The wait for its "open" is over.
+        if (onError) onError(p, what.trimmed());
         return;
     }
     if (text.startsWith(QLatin1String("open"))) {
         ps.ready = true;
         st_.cueReady = true;
+        if (onOpen) onOpen(p);
         return;
     }
     if (text == QLatin1String("ping")) {
@@ -125,14 +130,18 @@ void VideoReplies::HandleNetPlayerResponse(const QString& text, int player) {
     const int row = link_.NetRow(player);
     if (text == QLatin1String("OK")) return;
     if (text.startsWith(QLatin1String("error"))) {
-        show_.Op().ShowError(QStringLiteral("Check Net Video"),
-                             QStringLiteral("#%1 Player reports: ").arg(player) + text.mid(5));
+        show_.Op().Notice(VideoLink::kNoticeKind,
+                          QStringLiteral("Check Net Video: #%1 Player reports: ").arg(player) + text.mid(5),
+                          NoticeLevel::Error);
         s.CueUnplayable = true;
+        if (onNetError) onNetError(text.mid(5).trimmed());
         return;
     }
     if (text.startsWith(QLatin1String("open"))) {
-        st_.openAcks += 1 << (player - 1);
+        // Each player once: a second "open" of one player does not stand for another's.
+        st_.openAcks |= 1 << (player - 1);
         st_.cueReady = true;
+        if (onNetOpen) onNetOpen();
         return;
     }
     if (text.startsWith(QLatin1String("doneXF"))) {

@@ -2,11 +2,12 @@
 // What the players' replies do to the show: positions drive pause points, the automatic fade and
 // time-line triggers (Mainloc, Slaveloc); "open" marks a player ready; "done", "donePF",
 // "doneXF", "pict", "pictXF" and "paused" colour rows and advance the selection; "error" tells
-// the operator and marks the prepared cue unplayable; the main player's "ping" feeds the
-// watchdog. Replies that match nothing are ignored.
+// the operator (a notice: a player's fault never waits for a click) and marks the prepared cue
+// unplayable; the main player's "ping" feeds the watchdog. Replies that match nothing are ignored.
 //
 // Threads: main thread only (called from the link's socket events).
 #include <QString>
+#include <functional>
 
 #include "video/VideoLink.h"
 #include "video/VideoState.h"
@@ -29,6 +30,12 @@ class VideoReplies : public VideoReplyHandler {
 
     void Mainloc(int position) { Location(Player::Main, position); }
     void Slaveloc(int position) { Location(Player::Secondary, position); }
+
+    // "open" and "error" of the local players, and of the network players.
+    std::function<void(Player p)> onOpen;
+    std::function<void(Player p, const QString& why)> onError;
+    std::function<void()> onNetOpen;
+    std::function<void(const QString& why)> onNetError;
 
   private:
     void Handle(Player p, const QString& text);

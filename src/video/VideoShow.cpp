@@ -6,8 +6,8 @@
 
 namespace nv::video {
 
-VideoShow::VideoShow(ShowControl& show, VideoLink& link)
-    : show_(show), link_(link), cues_(show, link, state_), replies_(show, link, state_) {}
+VideoShow::VideoShow(ShowControl& show, VideoLink& link, VideoCueTiming timing)
+    : show_(show), link_(link), cues_(show, link, state_, timing), replies_(show, link, state_) {}
 
 VideoShow::~VideoShow() {
     Uninstall();
@@ -20,6 +20,11 @@ void VideoShow::Install(LevelFaders* faders) {
     link_.selectedRow = [&sc] { return sc.CurrentRow(); };
     link_.netRowFinished = [&sc](int row) { sc.ColourRow(row, ShowColour::NetworkVideoDone); };
     link_.localConnected = [this](Player p) { cues_.PlayerConnected(p); };
+    link_.localDisconnected = [this](Player p) { cues_.PlayerDisconnected(p); };
+    replies_.onOpen = [this](Player p) { cues_.Opened(p); };
+    replies_.onError = [this](Player p, const QString& why) { cues_.OpenFailed(p, why); };
+    replies_.onNetOpen = [this] { cues_.NetOpened(); };
+    replies_.onNetError = [this](const QString& why) { cues_.NetOpenFailed(why); };
 
     ShowHooks& hooks = sc.Hooks();
     hooks.videoParse = [this](int row) { cues_.ParseDVD(row); };
@@ -58,10 +63,16 @@ void VideoShow::Uninstall() {
     link_.selectedRow = nullptr;
     link_.netRowFinished = nullptr;
     link_.localConnected = nullptr;
+    link_.localDisconnected = nullptr;
+    replies_.onOpen = nullptr;
+    replies_.onError = nullptr;
+    replies_.onNetOpen = nullptr;
+    replies_.onNetError = nullptr;
 }
 
 void VideoShow::Reset() {
     state_ = VideoState{};
+    cues_.Reset();
     show_.State().MainVideoPrevRow = show_.State().SecondVideoPrevRow = -1;
 }
 

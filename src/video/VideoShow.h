@@ -20,7 +20,7 @@ namespace nv::video {
 
 class VideoShow {
   public:
-    VideoShow(ShowControl& show, VideoLink& link);
+    VideoShow(ShowControl& show, VideoLink& link, VideoCueTiming timing = VideoCueTiming());
     ~VideoShow();
     VideoShow(const VideoShow&) = delete;
     VideoShow& operator=(const VideoShow&) = delete;

@@ -32,6 +32,7 @@ struct VideoPlayerState {
     // What the preparation of its cue sent: given again to a player that connects later.
     QString openCommand;
     QString gotoCommand;
+    int preparedRow = -1;  // the row whose file was opened on it last
 };
 
 struct VideoState {

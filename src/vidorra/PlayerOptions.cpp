@@ -62,14 +62,36 @@ QByteArray PlayerOptions::replyEnd() const {
     return QByteArray(1, '\x1e');
 }
 
+static std::optional<PlayerOptions::Render> RenderOf(const QString& text) {
+    if (text.isEmpty() || text == QStringLiteral("auto")) return PlayerOptions::Render::Auto;
+    if (text == QStringLiteral("opengl")) return PlayerOptions::Render::OpenGL;
+    if (text == QStringLiteral("software")) return PlayerOptions::Render::Software;
+    return std::nullopt;
+}
+
 std::optional<PlayerOptions> ParsePlayerOptions(const QStringList& args, const QString& programDir,
-                                                std::optional<int> netPort, QString* error) {
+                                                std::optional<int> netPort, QString* error,
+                                                const QString& renderDefault) {
     PlayerOptions o;
     if (IsSlaveFolder(programDir)) o.role = PlayerOptions::Role::Secondary;
+    const auto fromEnvironment = RenderOf(renderDefault.trimmed().toLower());
+    if (!fromEnvironment) {
+        if (error) *error = QStringLiteral("VIDORRA_RENDER must be auto, opengl or software");
+        return std::nullopt;
+    }
+    o.render = *fromEnvironment;
     std::optional<int> port;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (a == QStringLiteral("--secondary")) {
+        if (a == QStringLiteral("--render")) {
+            const auto r = i + 1 < args.size() ? RenderOf(args[i + 1]) : std::nullopt;
+            if (!r) {
+                if (error) *error = QStringLiteral("--render takes auto, opengl or software");
+                return std::nullopt;
+            }
+            o.render = *r;
+            ++i;
+        } else if (a == QStringLiteral("--secondary")) {
             o.role = PlayerOptions::Role::Secondary;
         } else if (a == QStringLiteral("--net")) {
             const auto n = Number(args, i, 1, 4, error);

@@ -10,6 +10,10 @@
 //   --screen S                      the screen to fill (0-based)
 //   --no-sound                      no audio output
 //   --live URL                      the input "livefeed" shows (av://v4l2:/dev/video0)
+//   --render auto|opengl|software   how pictures are drawn (default: VIDORRA_RENDER in the
+//                                   environment, else auto: OpenGL where the machine has a graphics
+//                                   card, mpv's software renderer where it has none or only a
+//                                   software rasteriser)
 //
 // NetPort is read from norvane's settings when it is not given: the norvane.ini that norvane
 // uses (support/ProgramLayout.h; for "slave", that of the folder above), else
@@ -31,6 +35,8 @@ struct PlayerOptions {
     int screen = -1;  // -1: the role's own choice
     bool sound = true;
     QString liveUrl = QStringLiteral("av://v4l2:/dev/video0");
+    enum class Render { Auto, OpenGL, Software };
+    Render render = Render::Auto;
 
     QString caption() const;
     QString logRole() const;
@@ -44,8 +50,10 @@ struct PlayerOptions {
 
 // `arguments` without the program name. `programDir` is the folder the program runs from;
 // `netPort` is norvane's NetPort setting when known.
+// `renderDefault` is the environment's choice of --render (empty: auto).
 std::optional<PlayerOptions> ParsePlayerOptions(const QStringList& arguments, const QString& programDir,
-                                                std::optional<int> netPort, QString* error);
+                                                std::optional<int> netPort, QString* error,
+                                                const QString& renderDefault = {});
 
 // NetPort from norvane's settings as described above, if any.
 std::optional<int> ReadNetPort(const QString& programDir);

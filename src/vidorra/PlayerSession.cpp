@@ -76,6 +76,12 @@ void PlayerSession::setPingInterval(int ms) {
         pingTimer_.stop();
 }
 
+void PlayerSession::linkUp() {
+    // The first word tells the other side a player is on the line (it takes no idle connection
+    // for one); a player that pings says so with a ping at once.
+    emit reply(pingTimer_.isActive() ? QStringLiteral("ping") : QStringLiteral("OK"));
+}
+
 void PlayerSession::handleRecord(const QString& record) {
     for (const QString& part : SplitGluedCommands(record)) {
         QString whyNot;
@@ -239,6 +245,8 @@ void PlayerSession::open(const QString& requested) {
         const QString slashed = QString(path).replace(u'\\', u'/');
         if (!QFileInfo::exists(slashed)) {
             VLog(QStringLiteral("open: no such file: %1").arg(path.left(kLoggedChars)));
+            // The file made ready before is not this cue's: a "play" must not show it.
+            if (pending_ >= 0) drop(pending_);
             emit reply(QStringLiteral("error File not found: ") + path.left(kLoggedChars));
             return;
         }
@@ -350,8 +358,9 @@ void PlayerSession::resetAll() {
 
 void PlayerSession::drop(int deck) {
     decks_[deck] = Deck{};
-    output_.unload(deck);
+    // Off the screen first: letting go of the file may take a moment while it decodes.
     output_.setOpacity(deck, 0.0);
+    output_.unload(deck);
     if (current_ == deck) current_ = -1;
     if (pending_ == deck) pending_ = -1;
     if (outgoing_ == deck) outgoing_ = -1;

@@ -14,7 +14,8 @@
 // in whole tenths of a second whenever it changes, "paused", "pict" for a picture cut to,
 // "doneXF" / "pictXF" when a cross-fade to a video / picture has finished, "donePF" when a fade
 // to pause has finished, "done" when playback ended (end of file, "stop", or a fade-out) and
-// "ping" at a steady interval.
+// "ping" at a steady interval. Its first word on a new link is "ping" (or "OK" for a player
+// that does not ping).
 //
 // Fades run on the session's clock: tick() moves them on (a timer calls it while a fade runs;
 // tests call it directly with a clock of their own).
@@ -52,6 +53,8 @@ class PlayerSession : public QObject {
     bool fading() const;
     // Sends "ping" every `ms` milliseconds (0 stops it).
     void setPingInterval(int ms);
+    // The link to norvane is (again) up: the player's first word, "ping" when it pings, else "OK".
+    void linkUp();
 
   signals:
     void reply(const QString& text);

@@ -13,8 +13,9 @@
 #include "vidorra/PlayerSession.h"
 #include "vidorra/RecordSplitter.h"
 #include "vidorra/VidorraLog.h"
+#include "vidorra/ui/GlScreen.h"
 #include "vidorra/ui/MpvVideoOutput.h"
-#include "vidorra/ui/VideoWindow.h"
+#include "vidorra/ui/SoftwareScreen.h"
 
 using namespace vidorra;
 
@@ -42,6 +43,23 @@ void ServeLocalCommands(QLocalServer& server, const QString& name, PlayerSession
     });
 }
 
+// OpenGL where the machine has a graphics card; mpv's software renderer where it has no OpenGL,
+// or only a software rasteriser, on which mpv's OpenGL path is the slower one (as mpv itself
+// judges when it picks its own output).
+std::unique_ptr<DeckScreen> MakeScreen(PlayerOptions::Render render) {
+    if (render != PlayerOptions::Render::Software) {
+        const GlScreen::ProbeResult probe = GlScreen::Probe();
+        if (!probe.ok)
+            VLog(QStringLiteral("no OpenGL for the pictures (%1): software renderer").arg(probe.why));
+        else if (render == PlayerOptions::Render::OpenGL || !probe.software)
+            return std::make_unique<GlScreen>();
+        else
+            VLog(QStringLiteral("OpenGL here is a software rasteriser (%1): software renderer").arg(probe.renderer));
+    }
+    VLog(QStringLiteral("drawing with software renderer"));
+    return std::make_unique<SoftwareScreen>();
+}
+
 void PrintUsage(FILE* to) {
     std::fprintf(to,
                  "usage: vidorra [--secondary | --net N --host HOST] [OPTION...]\n"
@@ -55,6 +73,7 @@ void PrintUsage(FILE* to) {
                  "  --screen S    the screen to fill, counted from 0\n"
                  "  --no-sound    no sound from the films\n"
                  "  --live URL    what the \"livefeed\" command shows (av://v4l2:/dev/video0)\n"
+                 "  --render R    how pictures are drawn: auto, opengl or software (VIDORRA_RENDER)\n"
                  "  -h, --help    print this help and exit\n"
                  "  --version     print the version and exit\n");
 }
@@ -82,8 +101,10 @@ int main(int argc, char** argv) {
 
     QString error;
     const QStringList arguments = app.arguments().mid(1);
-    const auto options = ParsePlayerOptions(arguments, QCoreApplication::applicationDirPath(),
-                                            ReadNetPort(QCoreApplication::applicationDirPath()), &error);
+    const auto options =
+        ParsePlayerOptions(arguments, QCoreApplication::applicationDirPath(),
+                           ReadNetPort(QCoreApplication::applicationDirPath()), &error,
+                           qEnvironmentVariable("VIDORRA_RENDER"));
     if (!options) {
         std::fprintf(stderr, "vidorra: %s\n", qPrintable(error));
         PrintUsage(stderr);
@@ -91,9 +112,9 @@ int main(int argc, char** argv) {
     }
     SetLogRole(options->logRole());
 
-    VideoWindow window;
-    window.setWindowTitle(options->caption());
-    MpvVideoOutput output(window, options->sound);
+    std::unique_ptr<DeckScreen> window = MakeScreen(options->render);
+    window->setTitle(options->caption());
+    MpvVideoOutput output(*window, options->sound);
     if (!output.ok()) {
         VLog(output.error());
         return 1;
@@ -110,9 +131,12 @@ int main(int argc, char** argv) {
         VLog(QStringLiteral("closing on request"));
         QCoreApplication::quit();
     });
-    QObject::connect(&session, &PlayerSession::restoreRequested, &window,
-                     [&window, &options] { window.showOn(options->screen, options->windowed); });
+    QObject::connect(&session, &PlayerSession::restoreRequested, &session,
+                     [&window, &options] { window->showOn(options->screen, options->windowed); });
     if (options->pings()) session.setPingInterval(kPingMs);
+    QObject::connect(&link, &PlayerLink::connectedChanged, &session, [&session](bool up) {
+        if (up) session.linkUp();
+    });
 
     QLocalServer local;
     ServeLocalCommands(local, options->caption(), session);
@@ -124,7 +148,7 @@ int main(int argc, char** argv) {
         const int count = static_cast<int>(QGuiApplication::screens().size());
         screen = std::min(options->role == PlayerOptions::Role::Secondary ? 2 : 1, count - 1);
     }
-    window.showOn(screen, options->windowed);
+    window->showOn(screen, options->windowed);
 
     VLog(QStringLiteral("\"%1\" connecting to %2:%3")
              .arg(options->caption(), options->host)

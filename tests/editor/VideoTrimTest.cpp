@@ -165,6 +165,30 @@ TEST_F(VideoTrimTest, AFileThatDoesNotOpenKeepsThePreviousLength) {
     EXPECT_EQ(trim.End(), 25);
 }
 
+TEST_F(VideoTrimTest, APreviewThatOpensAfterTheWaitStillSetsTheEndMarker) {
+    // A loaded machine: the preview reports its eight seconds only after the window went on.
+    struct Case {
+        const char* stop;
+        int end;
+    };
+    for (const Case& c : {Case{"0", 80}, Case{"80", 80}, Case{"60", 60}}) {
+        SCOPED_TRACE(c.stop);
+        openWith = -1;
+        state.VideoDuration = 0;
+        state.TrimModified = false;
+        form.starttime = QStringLiteral("0");
+        form.Stoptime = QString::fromLatin1(c.stop);
+        OpenTiming();
+        EXPECT_EQ(trim.End(), 0) << "nothing known yet";
+        preview.onOpened(8'000'000);
+        EXPECT_EQ(trim.DurationText(), "80");
+        EXPECT_EQ(trim.End(), c.end);
+        EXPECT_FALSE(state.TrimModified) << "nothing for the editor to offer to save";
+        trim.Close();
+        EXPECT_EQ(form.Stoptime, QString::number(c.end));
+    }
+}
+
 TEST_F(VideoTrimTest, ClosingWithoutAChangeWritesTheTimesButLeavesTheFileText) {
     form.loop = true;
     OpenTiming();

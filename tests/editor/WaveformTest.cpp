@@ -4,6 +4,7 @@
 
 #include <QElapsedTimer>
 #include <QThread>
+#include <cmath>
 
 #include "TempDir.h"
 #include "TestShowFiles.h"
@@ -40,16 +41,43 @@ TEST(WaveformScan, ColumnsFollowTheFilesLevelStep) {
     }
 }
 
-TEST(WaveformScan, ShortFilesFillFewerColumnsAndBadFilesNone) {
+// However short the file, its envelope is spread over every column of the box: columns narrower
+// than a 20 ms step, and columns narrower than a sample, each take the part of the file they cover.
+TEST(WaveformScan, ShortFilesFillEveryColumnAndBadFilesNone) {
     test::TempDir dir;
-    const QString path = dir.file("short.wav");
-    test::WriteTone(path, 0.5, 16384);
-    WaveformScan scan;
-    ASSERT_TRUE(scan.Start(path, 476, 0.02));
-    ASSERT_TRUE(WaitDone(scan));
-    EXPECT_EQ(scan.Filled(), 25);
-    EXPECT_GT(scan.Left(24), 16000);
-    EXPECT_EQ(scan.Left(25), 0) << "past the file the box stays flat";
+    struct Case {
+        const char* name;
+        double seconds;
+        int columns;
+    } const cases[] = {
+        {"three seconds", 3.0, 476},          // 6.3 ms a column
+        {"half a second", 0.5, 476},          // 1.05 ms a column
+        {"200 samples", 200.0 / 44100, 476},  // less than a sample a column
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.file(QString::fromLatin1(c.name) + QStringLiteral(".wav"));
+        test::WriteTone(path, c.seconds, 16384);
+        const double frames = std::floor(c.seconds * test::kTestRate);
+        WaveformScan scan;
+        ASSERT_TRUE(scan.Start(path, c.columns, frames / test::kTestRate / c.columns));
+        ASSERT_TRUE(WaitDone(scan));
+        EXPECT_EQ(scan.Filled(), c.columns);
+        int empty = 0;
+        for (int x = 0; x < c.columns; ++x)
+            empty += scan.Left(x) < 16000 || scan.Right(x) < 16000;
+        EXPECT_EQ(empty, 0) << "columns of a steady tone left flat";
+    }
+
+    // A level step at 0.3 s of a 0.6 s file over 60 columns: the step falls on a column's edge and
+    // neither column takes the other's level.
+    const QString step = dir.file("edge.wav");
+    test::WriteWav(step, 0.6, 2, [](std::uint32_t i) { return std::int16_t(i < 13230 ? 3277 : 26214); });
+    WaveformScan edge;
+    ASSERT_TRUE(edge.Start(step, 60, 0.01));
+    ASSERT_TRUE(WaitDone(edge));
+    EXPECT_NEAR(edge.Left(29), 3277, 40);
+    EXPECT_NEAR(edge.Left(30), 26214, 40);
 
     const QString empty = dir.write("empty.wav", QByteArray());
     const QString text = dir.write("notes.wav", "not a sound at all");
@@ -79,19 +107,37 @@ TEST(WaveformPlot, PixelsAndSeconds) {
     struct Case {
         int x;
         double seconds;
-    } const cases[] = {{0, 0.0}, {1, 125.6 / 476}, {238, 62.8}, {476, 125.6}, {-5, 0.0}};
+    } const cases[] = {{0, 0.0}, {1, 125.6 / 476}, {238, 62.8}, {474, 125.6 * 474 / 476}};
     for (const Case& c : cases) {
         EXPECT_NEAR(plot.SecondsAt(c.x), c.seconds, 1e-9) << c.x;
-        if (c.x >= 0) EXPECT_EQ(plot.XOf(c.seconds), c.x) << c.x;
+        EXPECT_EQ(plot.XOf(c.seconds), c.x) << c.x;
     }
+    // The ends of the box: the file's end is on its last column, never past it, and a press at the
+    // right edge (or beyond, while dragging) reaches the end.
+    EXPECT_EQ(plot.XOf(125.6), 475);
+    EXPECT_EQ(plot.XOf(200.0), 475);
+    EXPECT_EQ(plot.XOf(-3.0), 0);
+    EXPECT_DOUBLE_EQ(plot.SecondsAt(475), 125.6);
+    EXPECT_DOUBLE_EQ(plot.SecondsAt(600), 125.6);
+    EXPECT_DOUBLE_EQ(plot.SecondsAt(-5), 0.0);
 
-    // A short file: 20 ms a pixel at least, so it covers fewer columns than the box.
+    // A short file fills the box as well; its steps are hundredths, the finest time the editor keeps.
     plot.Open(3.0, 476, 0.5, 2.0);
-    EXPECT_DOUBLE_EQ(plot.SecondsPerPixel(), 0.02);
-    EXPECT_EQ(plot.Columns(), 150);
-    EXPECT_EQ(plot.XOf(0.5), 25);
+    EXPECT_DOUBLE_EQ(plot.SecondsPerPixel(), 3.0 / 476);
+    EXPECT_EQ(plot.Columns(), 476);
+    EXPECT_EQ(plot.XOf(0.5), 79);
+    EXPECT_EQ(plot.XOf(3.0), 475);
+    EXPECT_DOUBLE_EQ(plot.StepSeconds(), 0.01);
     EXPECT_EQ(plot.LengthText(), "<1.50>");
+    plot.StepStop(+1);
+    EXPECT_EQ(WaveformPlot::SecondsText(plot.Stop()), "2.01");
     EXPECT_EQ(WaveformPlot::SecondsText(2), "2.00");
+
+    // An empty file has nothing to draw and nowhere to go.
+    plot.Open(0.0, 476, 0, 0);
+    EXPECT_EQ(plot.Columns(), 0);
+    EXPECT_EQ(plot.XOf(1.0), 0);
+    EXPECT_DOUBLE_EQ(plot.Stop(), 0.0);
 }
 
 TEST(WaveformPlot, TheSectionNeverCrossesItselfOrTheEnd) {
@@ -115,7 +161,7 @@ TEST(WaveformPlot, TheSectionNeverCrossesItselfOrTheEnd) {
     plot.StepStart(-1);
     EXPECT_DOUBLE_EQ(plot.Start(), 0.0);
     plot.StepStart(+1);
-    EXPECT_NEAR(plot.Start(), 10.005 / 476, 1e-12);
+    EXPECT_NEAR(plot.Start(), 10.005 / 476, 1e-12) << "a pixel, coarser than a hundredth";
     EXPECT_EQ(startsWritten.size(), 3u) << "the step buttons leave the editor's start for the close";
 
     plot.Press(10000, true);  // the stop goes no further than the end, cut to hundredths

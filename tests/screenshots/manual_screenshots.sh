@@ -2,8 +2,9 @@
 # Takes the manual's pictures (docs/images/) from the real program under Xvfb, playing into a
 # PulseAudio null sink of its own: the empty window, the demo show loaded, a cue playing, and the
 # cue editor on a sound cue. Run it after changing the window, then look at the pictures. The
-# manual's other pictures (waveform, video trim, Set Defaults) are written by the widget tests into
-# build/screenshots and copied from there.
+# manual's other pictures (waveform, video trim, Set Defaults, the dark window with a red status row,
+# the Recent notices) are written by the widget tests (WindowPicturesTest) into build/screenshots and
+# copied from there.
 #   tests/screenshots/manual_screenshots.sh [OUTPUT_FOLDER]
 # Needs: a build (scripts/build.sh), Xvfb, xdotool, PulseAudio and ImageMagick's `import`.
 set -euo pipefail
@@ -47,11 +48,14 @@ app=$!
 pids+=("$app")
 sleep 6
 shot demo-show.png 1100x700+0+0
-xdotool mousemove 300 93 click 1
+# The rows lie under the column headers: row 1 at y=86, row 2 at y=110 (24 px a row).
+xdotool mousemove 300 110 click 1
 sleep 1
 xdotool key Return
 sleep 1.2
 shot playing.png 1100x700+0+0
-xdotool mousemove 300 117 click 3
-sleep 3
-shot cue-editor-sound.png 848x530+116+45
+xdotool mousemove 300 110 click 3
+editor=$(xdotool search --sync --onlyvisible --name "Edit an existing Cue" | head -1)
+sleep 1
+import -window "$editor" "$out/cue-editor-sound.png"
+echo "$out/cue-editor-sound.png"

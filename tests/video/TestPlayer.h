@@ -1,6 +1,7 @@
 #pragma once
-// A stand-in video player for the link's tests: a TCP client on loopback that records what it
-// receives (raw and cut at record separators) and sends the replies the test scripts.
+// A stand-in video player for the link's tests: a TCP client on loopback that greets as a player
+// does, records what it receives (raw and cut at record separators) and sends the replies the test
+// scripts.
 //
 // Threads: the test thread; events are pumped by the test.
 #include <QByteArray>
@@ -17,7 +18,12 @@ namespace nv::test {
 
 class TestPlayer {
   public:
-    bool Connect(int port) {
+    // Network players 3 and 4 end their words with CR.
+    static constexpr const char* kGreeting = "OK\x1e";
+    static constexpr const char* kLineGreeting = "\nOK\r";
+
+    // Connects and says `greeting` (nothing when null: a stranger).
+    bool Connect(int port, const char* greeting = kGreeting) {
         QObject::connect(&socket_, &QTcpSocket::readyRead, [this] {
             raw += socket_.readAll();
             if (!answerOpen) return;
@@ -28,7 +34,9 @@ class TestPlayer {
                     Reply(answerOpen == 1 ? QByteArray("open\x1e") : QByteArray("\nopen\r"));
         });
         socket_.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
-        return PumpUntil([this] { return socket_.state() == QAbstractSocket::ConnectedState; }, 3000);
+        if (!PumpUntil([this] { return socket_.state() == QAbstractSocket::ConnectedState; }, 3000)) return false;
+        if (greeting) Reply(QByteArray(greeting));
+        return true;
     }
     void Reply(const QByteArray& bytes) {
         socket_.write(bytes);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTimer>
 
 #include "ManualTimer.h"
 #include "ShowFixture.h"
@@ -47,7 +48,7 @@ class VideoCuesTest : public ::testing::Test, protected nv::test::ShowFixture {
         ASSERT_TRUE(mainP.Connect(s.netPort));
         ASSERT_TRUE(secondP.Connect(s.netPort + 1));
         ASSERT_TRUE(net1.Connect(s.netVideo));
-        ASSERT_TRUE(net3.Connect(s.netVideo + 2));
+        ASSERT_TRUE(net3.Connect(s.netVideo + 2, TestPlayer::kLineGreeting));
         ASSERT_TRUE(PumpUntil([&] {
             return link->MainConnected() && link->SecondConnected() && link->NetConnected(1) &&
                    link->NetConnected(3);
@@ -216,13 +217,6 @@ TEST_F(VideoCuesTest, RepliesOfTheMainPlayerActOnTheShow) {
     CueRecord v = Video("clip.mp4;0");
     v.autoAdvance = QStringLiteral("1");
     LoadShow({v, Video("clip.mp4;0")});
-    int timeouts = 0;
-    auto wait = video->Cues().waitUntil;
-    video->Cues().waitUntil = [&, wait](const std::function<bool()>& done, int ms) {
-        const bool ok = wait(done, ms);
-        timeouts += ok ? 0 : 1;
-        return ok;
-    };
     Select(0);
     Go();
     Take(mainP, 7);
@@ -239,12 +233,54 @@ TEST_F(VideoCuesTest, RepliesOfTheMainPlayerActOnTheShow) {
     EXPECT_EQ(cues.CurrentRow, 1);
     EXPECT_TRUE(video->State().main.idle);
     // The next cue's "open" came back while the "done" that moved on to it was still handled.
-    EXPECT_EQ(timeouts, 0);
-    Report(mainP, "error cannot decode\x1e", [&] { return !op.messages().empty(); });
-    ASSERT_EQ(op.messages().size(), 1u);
-    EXPECT_EQ(op.messages()[0].title, QStringLiteral("Check Host Computer"));
-    EXPECT_EQ(op.messages()[0].text, QStringLiteral("Host Player reports:  cannot decode"));
+    ASSERT_TRUE(PumpUntil([&] { return video->State().main.ready; }));
+    const auto errors = [this] { return op.Notices().Count(VideoLink::kNoticeKind); };
+    Report(mainP, "error cannot decode\x1e", [&] { return errors() == 1; });
+    EXPECT_TRUE(op.messages().empty()) << "a player's fault waits for no click";
+    ASSERT_EQ(errors(), 1);
+    EXPECT_EQ(op.Notices().Recent().front().text,
+              QStringLiteral("Check Host Computer: Host Player reports:  cannot decode"));
     EXPECT_TRUE(show->State().CueUnplayable);
+    // A player that repeats its fault hundreds of times is told once, the rest folded.
+    for (int i = 0; i < 50; ++i)
+        mainP.Reply("error again\x1e");
+    ASSERT_TRUE(PumpUntil([&] { return errors() == 51; }));
+    EXPECT_TRUE(op.messages().empty());
+}
+
+TEST_F(VideoCuesTest, AFloodOfErrorsFromAnyPlayerIsFoldedNeverABox) {
+    LoadShow({Video("clip.mp4;0")});
+    struct Case {
+        const char* who;
+        TestPlayer* player;
+        QByteArray reply;
+        bool burst;  // all at once; players 3 and 4 answer one line per packet
+    };
+    const std::vector<Case> cases = {{"main", &mainP, "error bad file\x1e", true},
+                                     {"secondary", &secondP, "error bad file\x1e", true},
+                                     {"network 1", &net1, "error bad file\x1e", true},
+                                     {"network 3", &net3, "\nerror bad file\r", false}};
+    constexpr int kErrors = 500;
+    const auto told = [this] { return op.Notices().Count(VideoLink::kNoticeKind); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.who);
+        const auto before = told();
+        if (c.burst) {
+            QByteArray flood;
+            for (int i = 0; i < kErrors; ++i)
+                flood += c.reply;
+            c.player->Reply(flood);
+        } else {
+            for (int i = 1; i <= kErrors; ++i) {
+                c.player->Reply(c.reply);
+                ASSERT_TRUE(PumpUntil([&] { return told() == before + i; }, 5000)) << i;
+            }
+        }
+        ASSERT_TRUE(PumpUntil([&] { return told() == before + kErrors; }, 20000)) << told() - before;
+    }
+    EXPECT_TRUE(op.messages().empty()) << "a player's fault waits for no click";
+    EXPECT_LT(op.Notices().Recent().size(), 100u) << "folded, not one line each";
+    EXPECT_TRUE(link->MainConnected() && link->SecondConnected() && link->NetConnected(1) && link->NetConnected(3));
 }
 
 TEST_F(VideoCuesTest, TransportCommandsReachThePlayers) {
@@ -280,20 +316,26 @@ TEST_F(VideoCuesTest, APlayerThatVanishesMidCueLeavesTheShowRunning) {
     Select(0);
     Go();
     Take(mainP, 7);
+    Select(1);
+    Take(mainP);
     mainP.Close();
     ASSERT_TRUE(PumpUntil([&] { return !link->MainConnected(); }));
-    Select(1);
-    Go();
-    EXPECT_TRUE(Running(1)) << "the show goes on without the player";
-    show->StopAll();
-    EXPECT_FALSE(Running(1));
-    // The player comes back and takes the next commands.
+    EXPECT_FALSE(Running(0)) << "what the lost player showed is over: it can be played again";
+    // The player comes back (started again) and gets the prepared cue's file by itself.
     TestPlayer back;
     back.answerOpen = 1;
     ASSERT_TRUE(back.Connect(link->Server(Player::Main).Port()));
-    ASSERT_TRUE(PumpUntil([&] { return link->MainConnected(); }));
-    Select(0);
     EXPECT_EQ(Take(back), QStringList({"open" + clip}));
+    Go();
+    EXPECT_EQ(Take(back, 6).mid(4), QStringList({"play", "infade0"}));
+    EXPECT_TRUE(Running(1));
+    show->StopAll();
+    EXPECT_FALSE(Running(1));
+    // The first cue plays again on it.
+    Select(0);
+    Take(back);
+    Go();
+    EXPECT_EQ(Take(back, 6).mid(4), QStringList({"play", "infade0"}));
 }
 
 }  // namespace
@@ -473,6 +515,85 @@ TEST_F(VideoCuesTest, APictureShownColoursItsRow) {
 }  // namespace
 
 namespace {
+
+TEST_F(VideoCuesTest, AReplacedCuePlaysAgain) {
+    dir.write("other.mp4", QByteArray("not decoded here"));
+    CueRecord cross = Video("other.mp4;0");
+    cross.crossFade = QStringLiteral("1");
+    cross.mixTime = 10;
+    for (const CueRecord& second : {Video("other.mp4;0"), cross}) {
+        SCOPED_TRACE(second.crossFade.toStdString());
+        LoadShow({Video("clip.mp4;0"), second});
+        for (int row : {0, 1, 0}) {
+            SCOPED_TRACE(row);
+            Select(row);
+            Take(mainP);
+            Go();
+            const QStringList start = Take(mainP, 6);
+            EXPECT_TRUE(start.contains("play") || start.contains("xplay")) << start.join(",").toStdString();
+            EXPECT_TRUE(Running(row));
+            EXPECT_FALSE(Running(1 - row)) << "the cue it replaced is over";
+        }
+        show->StopAll();
+        Take(mainP, 0);
+    }
+}
+
+TEST_F(VideoCuesTest, ACueWhoseFileIsMissingDoesNotPlayTheFilmPreparedBefore) {
+    LoadShow({Video("clip.mp4;0"), Video("gone.mp4;0")});
+    Select(0);
+    EXPECT_EQ(Take(mainP), QStringList({"open" + clip}));
+    Select(1);
+    EXPECT_TRUE(op.titles().contains("Video Cue Error"));
+    Go();
+    PumpFor(100);
+    EXPECT_TRUE(Take(mainP, 0).isEmpty()) << "a start here would play the first cue's film";
+    EXPECT_FALSE(Running(1));
+    EXPECT_EQ(op.Notices().Count(VideoLink::kNoticeKind), 1);
+}
+
+TEST_F(VideoCuesTest, WaitingForAPlayerHoldsNothingAndAnErrorEndsTheWait) {
+    mainP.answerOpen = 0;  // a player that takes its time, then cannot open the file
+    LoadShow({Video("clip.mp4;0,500")});
+    // Nothing runs events inside the selection: it does not wait for the player.
+    bool inSelection = false, servedInside = false;
+    QTimer::singleShot(0, [&] { servedInside = inSelection; });
+    inSelection = true;
+    Select(0);
+    inSelection = false;
+    EXPECT_FALSE(servedInside) << "the selection waited for the player";
+    EXPECT_EQ(Take(mainP), QStringList({"open" + clip})) << "the goto waits for the player's answer";
+    Go();
+    PumpFor(100);
+    EXPECT_TRUE(Take(mainP, 0).isEmpty()) << "the start waits for the player's answer";
+    EXPECT_TRUE(Running(0));
+    Report(mainP, "error Cannot play clip.mp4\x1e", [&] { return !Running(0); });
+    EXPECT_FALSE(Running(0)) << "the cue did not play";
+    EXPECT_TRUE(Take(mainP, 0).isEmpty()) << "nothing of the broken cue went out";
+    EXPECT_TRUE(op.messages().empty());
+    // The next command goes at once.
+    show->StopAll();
+    EXPECT_EQ(Take(mainP).first(), QStringLiteral("stop"));
+}
+
+TEST_F(VideoCuesTest, AStartThatWaitsKeepsItsPlaceBeforeTheNextCuesFile) {
+    dir.write("other.mp4", QByteArray("not decoded here"));
+    const QString other = QFileInfo(dir.file("other.mp4")).absoluteFilePath();
+    mainP.answerOpen = 0;
+    CueRecord first = Video("clip.mp4;0");
+    first.autoAdvance = QStringLiteral("2");  // "Adv at Start": the next cue is prepared at once
+    LoadShow({first, Video("other.mp4;0")});
+    Select(0);
+    Go();
+    ASSERT_TRUE(PumpUntil([&] { return cues.CurrentRow == 1; }));
+    PumpFor(100);
+    EXPECT_EQ(Take(mainP), QStringList({"open" + clip})) << "the next file would replace the waiting one";
+    Report(mainP, "open\x1e");
+    const QStringList after = Take(mainP, 7);
+    ASSERT_EQ(after.size(), 7);
+    EXPECT_EQ(after[4], QStringLiteral("play"));
+    EXPECT_EQ(after.last(), "open" + other);
+}
 
 TEST_F(VideoCuesTest, AdvanceAtVideoPauseMovesOnWhenThePlayerPauses) {
     CueRecord v = Video("clip.mp4;0,300,500");

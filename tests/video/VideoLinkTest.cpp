@@ -1,5 +1,6 @@
-// The link on loopback against stand-in players: where each send goes and how, the one-client
-// rule, replies reaching the handler (and bad ones not), the watchdog, a missing secondary.
+// The link on loopback against stand-in players: where each send goes and how, the one-player
+// rule, strangers on the ports, replies reaching the handler (and bad ones not), the watchdog of
+// a connection, a missing secondary. Nothing a peer does opens a box.
 #include <gtest/gtest.h>
 
 #include <QTcpServer>
@@ -29,8 +30,9 @@ struct RecordingHandler : VideoReplyHandler {
 
 class VideoLinkTest : public ::testing::Test {
   protected:
-    void Open(bool secondServer = true) {
+    void Open(bool secondServer = true, int firstWordMs = PlayerServer::kFirstWordMs) {
         VideoLinkSettings s;
+        s.firstWordMs = firstWordMs;
         s.address = QHostAddress::LocalHost;
         s.netPort = nv::test::FreeTcpPorts(2);
         s.netVideo = nv::test::FreeTcpPorts(4);
@@ -47,14 +49,16 @@ class VideoLinkTest : public ::testing::Test {
         link->netRowFinished = [this](int row) { finishedRows << row; };
         link->OpenServers();
     }
-    bool Join(TestPlayer& p, int port, const std::function<bool()>& linked) {
-        return p.Connect(port) && PumpUntil(linked, 3000);
+    bool Join(TestPlayer& p, int port, const std::function<bool()>& linked,
+              const char* greeting = TestPlayer::kGreeting) {
+        return p.Connect(port, greeting) && PumpUntil(linked, 3000);
     }
     void JoinMain() {
         ASSERT_TRUE(Join(mainPlayer, settings.netPort, [this] { return link->MainConnected(); }));
     }
     void JoinNet(TestPlayer& p, int n) {
-        ASSERT_TRUE(Join(p, settings.netVideo + n - 1, [this, n] { return link->NetConnected(n); }));
+        ASSERT_TRUE(Join(p, settings.netVideo + n - 1, [this, n] { return link->NetConnected(n); },
+                         n >= 3 ? TestPlayer::kLineGreeting : TestPlayer::kGreeting));
     }
 
     nv::test::TestApplication app;
@@ -117,27 +121,25 @@ TEST_F(VideoLinkTest, NetworkSendsFollowTheMaskAndTellWhoIsMissing) {
     one.Close();
     three.Close();
     ASSERT_TRUE(PumpUntil([&] { return !link->NetConnected(1) && !link->NetConnected(3); }));
+    const auto told = [this] { return op.Notices().Count(VideoLink::kNoticeKind); };
     link->SendNetVideo(QStringLiteral("open/x.mp4"), 5);
-    EXPECT_TRUE(op.messages().empty()) << "an open to missing players raises no box";
+    EXPECT_EQ(told(), 0) << "an open to missing players is not worth a word";
     link->SendNetVideo(QStringLiteral("stop"), 5);
-    ASSERT_EQ(op.messages().size(), 2u);
-    EXPECT_EQ(op.messages()[0].title, QStringLiteral("No Network Player"));
-    EXPECT_EQ(op.messages()[0].text, QStringLiteral("There is not a networked player connected as 1."));
-    EXPECT_EQ(op.messages()[1].text, QStringLiteral("There is not a networked player connected as 3."));
-    op.Clear();
+    EXPECT_EQ(told(), 2) << "one notice per missing player (the second folded into the first)";
+    EXPECT_EQ(op.Notices().Recent().front().text,
+              QStringLiteral("No Network Player: There is not a networked player connected as 1."));
     link->SendNetVideo(QStringLiteral("stop"), 15, true);
-    EXPECT_TRUE(op.messages().empty()) << "the whole-show broadcast stays quiet";
+    EXPECT_EQ(told(), 2) << "the whole-show broadcast stays quiet";
+    EXPECT_TRUE(op.messages().empty()) << "nothing waits for a click";
 }
 
 TEST_F(VideoLinkTest, ASecondPlayerIsTurnedAwayAndTheFirstKeepsTheLink) {
     Open();
     JoinMain();
-    int refused = 0;
-    link->Server(Player::Main).onRefused = [&] { ++refused; };
     TestPlayer intruder;
     intruder.Connect(settings.netPort);
     EXPECT_TRUE(intruder.ClosedByPeer(3000));
-    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(link->Server(Player::Main).Refused(), 1);
     link->SendHostMsg(QStringLiteral("play"));
     ASSERT_TRUE(mainPlayer.WaitForRecords(1));
     EXPECT_EQ(mainPlayer.Records(), QStringList({"play"}));
@@ -170,18 +172,31 @@ TEST_F(VideoLinkTest, RepliesReachTheHandlerAndBadOnesDoNotStopTheLink) {
     EXPECT_TRUE(link->MainConnected());
 }
 
-TEST_F(VideoLinkTest, WatchdogIsRestartedFromOutsideAndRunsOutIntoTheHook) {
+TEST_F(VideoLinkTest, TheWatchdogBelongsToTheConnectionThatPinged) {
     Open();
-    int lookups = 0;
-    link->onWatchdog = [&] { ++lookups; };
+    int runOuts = 0;
+    link->onWatchdog = [&] { ++runOuts; };
     link->RestartWatchdog();
+    EXPECT_FALSE(watchdog->Active()) << "no player, nothing to watch";
+    JoinMain();
+    link->RestartWatchdog();  // its ping
     EXPECT_TRUE(watchdog->Active());
     EXPECT_EQ(watchdog->lastMs, 45000);
     watchdog->RunOut();
-    EXPECT_EQ(lookups, 1);
+    EXPECT_EQ(runOuts, 1);
+
+    // The player goes: its watchdog goes with it, and a late run-out of it leaves the next alone.
     link->RestartWatchdog();
-    link->StopWatchdog();
+    mainPlayer.Close();
+    ASSERT_TRUE(PumpUntil([&] { return !link->MainConnected(); }));
     EXPECT_FALSE(watchdog->Active());
+    TestPlayer next;
+    ASSERT_TRUE(Join(next, settings.netPort, [this] { return link->MainConnected(); }));
+    watchdog->RunOut();
+    EXPECT_EQ(runOuts, 1) << "the new player was reset for the old one's silence";
+    link->RestartWatchdog();
+    watchdog->RunOut();
+    EXPECT_EQ(runOuts, 2);
 }
 
 TEST_F(VideoLinkTest, WithoutASecondaryItsPortStaysClosedAndItsCommandsGoNowhere) {
@@ -200,8 +215,10 @@ TEST_F(VideoLinkTest, APlayerThatVanishesIsReportedOnceAndTheLinkServesTheNextOn
     op.Clear();
     mainPlayer.Close();
     ASSERT_TRUE(PumpUntil([&] { return !link->MainConnected(); }));
-    ASSERT_EQ(op.messages().size(), 1u);
-    EXPECT_EQ(op.messages()[0].text, QStringLiteral("Main Video player is Disconnected.     "));
+    EXPECT_TRUE(op.messages().empty());
+    EXPECT_EQ(op.Notices().Count(VideoLink::kConnectKind), 1);
+    EXPECT_EQ(op.Notices().Count(VideoLink::kLinkKind), 1);
+    EXPECT_EQ(op.Notices().Recent().front().text, QStringLiteral("Main Video player is Disconnected."));
     link->SendHostMsg(QStringLiteral("play"));  // nothing to send to: no harm
     TestPlayer next;
     ASSERT_TRUE(Join(next, settings.netPort, [this] { return link->MainConnected(); }));
@@ -220,14 +237,71 @@ TEST_F(VideoLinkTest, ATakenPortIsReportedAndTheOtherServersStillOpen) {
     s.netPort = base;
     s.netVideo = base + 2;
     VideoLink taken(op, s, std::make_unique<ManualTimer>());
-    taken.OpenServers();
-    ASSERT_EQ(op.messages().size(), 1u);
-    EXPECT_EQ(op.messages()[0].title, QStringLiteral("Network Settings problem"));
-    EXPECT_EQ(op.messages()[0].text,
-              QStringLiteral("There is a conflict in local network communication addresses."));
+    EXPECT_FALSE(taken.OpenServers());
+    EXPECT_TRUE(op.messages().empty()) << "a taken port waits for nobody";
+    ASSERT_EQ(op.Notices().Count(VideoLink::kNoticeKind), 1);
+    EXPECT_TRUE(op.Notices().Recent().front().text.startsWith(
+        QStringLiteral("Network Settings problem: There is a conflict in local network communication addresses")));
     EXPECT_FALSE(taken.Server(Player::Main).Listening());
     EXPECT_TRUE(taken.Server(Player::Secondary).Listening());
     EXPECT_TRUE(taken.NetServer(4).Listening());
+}
+
+TEST_F(VideoLinkTest, AnIdleStrangerDoesNotTakeThePlayersPlaceAndIsDroppedInTime) {
+    Open(true, 300);
+    struct Case {
+        const char* what;
+        int port;
+        std::function<bool()> linked;
+    };
+    const std::vector<Case> cases = {
+        {"main", settings.netPort, [this] { return link->MainConnected(); }},
+        {"network 2", settings.netVideo + 1, [this] { return link->NetConnected(2); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPlayer stranger, chatter, player;
+        ASSERT_TRUE(stranger.Connect(c.port, nullptr));
+        ASSERT_TRUE(chatter.Connect(c.port, "GET / HTTP/1.1\r\n\r\n"));
+        PumpFor(50);
+        EXPECT_FALSE(c.linked()) << "a connection that said nothing a player says is no player";
+        // The real player comes while the strangers still hang on, and takes the link.
+        ASSERT_TRUE(Join(player, c.port, c.linked));
+        EXPECT_TRUE(stranger.ClosedByPeer(3000));
+        EXPECT_TRUE(chatter.ClosedByPeer(3000));
+        EXPECT_TRUE(c.linked());
+        player.Close();
+        ASSERT_TRUE(PumpUntil([&] { return !c.linked(); }));
+        // Alone on the port, a stranger that stays silent is dropped when its time is up.
+        TestPlayer idle;
+        ASSERT_TRUE(idle.Connect(c.port, nullptr));
+        EXPECT_TRUE(idle.ClosedByPeer(5000));
+        EXPECT_FALSE(c.linked());
+    }
+    EXPECT_TRUE(op.messages().empty());
+}
+
+TEST_F(VideoLinkTest, AFloodOfConnectionsIsCountedNeverABox) {
+    Open();
+    TestPlayer one;
+    JoinNet(one, 1);
+    constexpr int kConnections = 200;
+    for (int i = 0; i < kConnections; ++i) {
+        // Each goes at once, as a port scanner's or a reconnecting stranger's does.
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(settings.netVideo));
+        ASSERT_TRUE(s.waitForConnected(3000));
+        s.abort();
+        if (i % 20 == 0) PumpFor(1);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return link->NetServer(1).Refused() == kConnections; }, 10000))
+        << link->NetServer(1).Refused();
+    EXPECT_TRUE(op.messages().empty());
+    EXPECT_EQ(op.Notices().Count(VideoLink::kStrangerKind), kConnections);
+    EXPECT_LT(op.Notices().Recent().size(), static_cast<std::size_t>(kConnections / 10)) << "folded, not one line each";
+    link->SendNetVideo(QStringLiteral("play"), 1);
+    ASSERT_TRUE(one.WaitForRecords(1));
+    EXPECT_EQ(one.Records(), QStringList({"play"})) << "the player keeps its link";
 }
 
 }  // namespace

@@ -291,6 +291,26 @@ TEST_F(PlayerSessionTest, BadFilesAndAbsurdValuesAreRefusedSafely) {
     EXPECT_DOUBLE_EQ(out.decks[b].loopTo, -1.0);  // a loop that ends at its start is no loop
 }
 
+TEST_F(PlayerSessionTest, AFileThatCannotBeOpenedLeavesNothingToPlay) {
+    const int a = openReady("a.mp4");
+    send("play");
+    openReady("b.mp4");  // the next cue made ready
+    takeReplies();
+    send("open/nowhere/gone.mp4;play");
+    EXPECT_EQ(takeReplies(), QStringList{"error File not found: /nowhere/gone.mp4"});
+    EXPECT_EQ(out.deckOf("b.mp4"), -1) << "the cue before's film would play instead";
+    EXPECT_EQ(out.top, a) << "the running film stays on screen";
+    EXPECT_GT(out.decks[a].opacity, 0.0);
+}
+
+TEST_F(PlayerSessionTest, TheFirstWordOnALinkIsAPingWhenThePlayerPings) {
+    session.linkUp();
+    EXPECT_EQ(takeReplies(), QStringList{"OK"});
+    session.setPingInterval(15000);
+    session.linkUp();
+    EXPECT_EQ(takeReplies(), QStringList{"ping"});
+}
+
 TEST_F(PlayerSessionTest, ResetAndCloseClearEverythingWithoutReplies) {
     const int a = openReady("a.mp4");
     send("play");

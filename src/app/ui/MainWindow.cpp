@@ -883,7 +883,10 @@ void TNVForm1::ApplyWindowColours(const ListWindowColours& c) {
     for (QPushButton* b : editButtons_) {
         QPalette p = QApplication::palette();
         const QRgb button = p.color(QPalette::Button).rgb();
-        p.setColor(QPalette::ButtonText, QColor::fromRgb(ReadableOn(sc.clockText, button)));
+        // Only where the button can act: a greyed-out button keeps the style's greyed text, so it
+        // does not look like one that would do something.
+        for (const auto group : {QPalette::Active, QPalette::Inactive})
+            p.setColor(group, QPalette::ButtonText, QColor::fromRgb(ReadableOn(sc.clockText, button)));
         b->setPalette(p);
     }
     if (running_) running_->SetColours(sc);

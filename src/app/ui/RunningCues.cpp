@@ -43,6 +43,10 @@ RunningCues::RunningCues(ShowControl& show, QWidget* parent) : QWidget(parent), 
         g->setVerticalSpacing(0);
         l.name = new QLabel(l.box);
         l.name->setObjectName(QStringLiteral("RunningName%1").arg(i));
+        // A long cue name is cut short here, never widening the panel: the list and the buttons
+        // stay where the operator's hand expects them when a cue starts.
+        l.name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        l.name->setTextFormat(Qt::PlainText);
         l.times = new QLabel(l.box);
         l.times->setObjectName(QStringLiteral("RunningTimes%1").arg(i));
         l.bar = new QProgressBar(l.box);
@@ -53,6 +57,7 @@ RunningCues::RunningCues(ShowControl& show, QWidget* parent) : QWidget(parent), 
         g->addWidget(l.name, 0, 0);
         g->addWidget(l.times, 0, 1, Qt::AlignRight);
         g->addWidget(l.bar, 1, 0, 1, 2);
+        g->setColumnStretch(0, 1);  // what the times leave is the name's
         l.box->hide();
         layout_->addWidget(l.box);
         lines_.push_back(l);
@@ -117,7 +122,10 @@ void RunningCues::Refresh() {
             continue;
         }
         const Entry& e = entries[i];
-        l.name->setText(QStringLiteral("%1  %2%3").arg(e.row + 1).arg(e.name, e.paused ? tr(" (paused)") : QString()));
+        const QString name =
+            QStringLiteral("%1  %2%3").arg(e.row + 1).arg(e.name, e.paused ? tr(" (paused)") : QString());
+        l.name->setText(l.name->fontMetrics().elidedText(name, Qt::ElideRight, l.name->width()));
+        l.name->setToolTip(name);
         l.times->setText(QStringLiteral("%1 / -%2").arg(e.playedText, e.leftText));
         const bool measured = e.played >= 0 && e.left >= 0 && e.played + e.left > 0;
         l.bar->setVisible(measured);

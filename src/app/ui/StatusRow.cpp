@@ -3,6 +3,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QStyle>
 #include <QToolButton>
 
 namespace nv {
@@ -63,12 +64,27 @@ void StatusRow::Show(const StatusNotice& latest) {
 
 void StatusRow::ShowRecent() {
     QMenu menu(this);
+    menu.setObjectName(QStringLiteral("StatusRowRecentList"));
     int shown = 0;
     for (const StatusNotice& n : notices_.Recent()) {
         if (++shown > 20) break;
-        menu.addAction(QStringLiteral("[%1] %2").arg(n.kind, StatusNotices::RowText(n)))->setEnabled(false);
+        // The entries are there to be read: a greyed-out (disabled) entry would not read, so they
+        // stay enabled and choosing one only closes the list.
+        menu.addAction(LevelIcon(n.level), QStringLiteral("[%1] %2").arg(n.kind, StatusNotices::RowText(n)));
     }
     menu.exec(more_->mapToGlobal(QPoint(0, more_->height())));
+}
+
+QIcon StatusRow::LevelIcon(NoticeLevel level) const {
+    switch (level) {
+        case NoticeLevel::Error:
+            return style()->standardIcon(QStyle::SP_MessageBoxCritical);
+        case NoticeLevel::Warning:
+            return style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        case NoticeLevel::Info:
+            break;
+    }
+    return style()->standardIcon(QStyle::SP_MessageBoxInformation);
 }
 
 }  // namespace nv

@@ -4,6 +4,7 @@
 // peer that floods the program with faults cannot cover the window or hold the show.
 //
 // Threads: main thread only.
+#include <QIcon>
 #include <QWidget>
 
 #include "support/StatusNotices.h"
@@ -25,6 +26,7 @@ class StatusRow : public QWidget {
   private:
     void Show(const StatusNotice& latest);
     void ShowRecent();
+    QIcon LevelIcon(NoticeLevel level) const;
 
     StatusNotices& notices_;
     QLabel* line_ = nullptr;

@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 
 #include "support/Conversions.h"
 
@@ -67,7 +68,7 @@ WaveformDialog::WaveformDialog(QWidget* parent) : QDialog(parent) {
     stopRight->setObjectName(QStringLiteral("stopright"));
 
     auto* layout = new QGridLayout(this);
-    layout->addWidget(box_, 0, 0, 1, 1);
+    layout->addWidget(box_, 0, 0, 1, 1, Qt::AlignHCenter);
     auto* row = new QHBoxLayout;
     for (QWidget* w : std::initializer_list<QWidget*>{startLeft, startRight, test, mark, stop, loop_, vamp_,
                                                       close, stopLeft, stopRight})
@@ -200,10 +201,11 @@ void WaveformDialog::Redraw() {
         const int x = plot_.XOf(seconds);
         p.setPen(colour);
         p.drawLine(x, 0, x, kBoxHeight);
-        const int textX =
-            x > kBoxWidth - static_cast<int>(20 * scale) ? x - static_cast<int>(40 * scale) : x + 2;
-        p.drawText(textX, static_cast<int>(height * scale) + p.fontMetrics().ascent(),
-                   WaveformPlot::SecondsText(seconds));
+        // The time reads right of its line, or left of it where the box ends.
+        const QString text = WaveformPlot::SecondsText(seconds);
+        const int textWidth = p.fontMetrics().horizontalAdvance(text);
+        const int textX = x + 2 + textWidth > kBoxWidth ? std::max(x - 2 - textWidth, 0) : x + 2;
+        p.drawText(textX, static_cast<int>(height * scale) + p.fontMetrics().ascent(), text);
     };
     marker(plot_.Start(), QColor(0, 255, 255), 12);
     marker(plot_.Stop(), QColor(255, 255, 0), 24);

@@ -1,6 +1,7 @@
 #pragma once
-// "Plot": the waveform of a sound cue's file, with the section it plays. Left button sets the
-// start, right button the stop; the arrow buttons move either by one pixel. "&Test" plays the
+// "Plot": the waveform of a sound cue's file across the whole box, with the section it plays. Left
+// button sets the start, right button the stop; the arrow buttons move either by one pixel (never
+// less than a hundredth of a second). "&Test" plays the
 // section (again and again with "Loop"), "&Mark" puts the play position on the clipboard, "&Close"
 // hands start, stop, Loop and Vamp back to the editor; Escape closes without them (a start set by
 // the mouse and every stop have reached the editor already).

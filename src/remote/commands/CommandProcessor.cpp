@@ -146,6 +146,12 @@ CommandProcessor::Outcome CommandProcessor::Execute(const QString& command) {
         show_.Pause();
         return Outcome::DoneUnlessWebRemote;
     }
+    if (is("resetvideo")) {
+        // "resetvideo 1" the main player, "resetvideo 2" the secondary.
+        const QString player = ArgumentAfter(command, 10);
+        return player.size() == 1 && show_.ResetVideoPlayer(StrToIntSafe(player)) ? Outcome::Done
+                                                                                   : Outcome::Failed;
+    }
     if (is("resume")) {
         show_.Resume();
         return Outcome::Done;

@@ -1,6 +1,6 @@
 #pragma once
 // The one small text language every remote input ends in ('play 5', 'goto sq12', "stopall",
-// "move+", ...): ProcessMsg runs one command, Parsemsg runs a chain of commands separated by the
+// "move+", 'resetvideo 1', ...): ProcessMsg runs one command, Parsemsg runs a chain of commands separated by the
 // record separator (0x1E) as they arrive in one OSC string.
 //
 // A command is lower-cased and loses its first CR and first LF; it is then recognised by its first

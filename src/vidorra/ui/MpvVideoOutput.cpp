@@ -3,14 +3,11 @@
 #include <mpv/client.h>
 #include <mpv/render.h>
 
-#include <QElapsedTimer>
-#include <QImage>
 #include <QMetaObject>
 #include <vector>
 
-#include "mpvframe/MpvSoftwareFrame.h"
 #include "vidorra/VidorraLog.h"
-#include "vidorra/ui/VideoWindow.h"
+#include "vidorra/ui/DeckScreen.h"
 
 namespace vidorra {
 
@@ -18,13 +15,10 @@ struct MpvVideoOutput::Deck {
     MpvVideoOutput* owner = nullptr;
     int index = 0;
     mpv_handle* mpv = nullptr;
-    mpv_render_context* render = nullptr;
     std::atomic<bool> eventsPosted{false};
-    std::atomic<bool> renderPosted{false};
     bool fileLoaded = false;
     bool awaitingReady = false;
     double pendingSeek = -1.0;
-    bool hasFrame = false;
     // The playlist entry of our latest load (-1: mpv did not say, take every event; 0: none).
     // Events of a file replaced before it got going must not pass for the new one's.
     std::int64_t entryId = 0;
@@ -45,8 +39,8 @@ void SetOption(mpv_handle* mpv, const char* name, const char* value) {
 
 }  // namespace
 
-MpvVideoOutput::MpvVideoOutput(VideoWindow& window, bool sound, QObject* parent)
-    : VideoOutput(parent), window_(window) {
+MpvVideoOutput::MpvVideoOutput(DeckScreen& screen, bool sound, QObject* parent)
+    : VideoOutput(parent), screen_(screen) {
     for (int i = 0; i < kDecks; ++i) {
         auto deck = std::make_unique<Deck>();
         deck->owner = this;
@@ -60,7 +54,6 @@ MpvVideoOutput::MpvVideoOutput(VideoWindow& window, bool sound, QObject* parent)
         mpv_handle* mpv = deck->mpv;
         SetOption(mpv, "vo", "libmpv");
         SetOption(mpv, "ao", sound ? "pulse,alsa,null" : "null");
-        SetOption(mpv, "hwdec", "no");
         SetOption(mpv, "idle", "yes");
         SetOption(mpv, "keep-open", "no");
         SetOption(mpv, "pause", "yes");
@@ -82,14 +75,10 @@ MpvVideoOutput::MpvVideoOutput(VideoWindow& window, bool sound, QObject* parent)
         }
         mpv_request_log_messages(mpv, "warn");
         mpv_observe_property(mpv, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-
-        mpv_render_param params[] = {
-            {MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(MPV_RENDER_API_TYPE_SW)},
-            {MPV_RENDER_PARAM_INVALID, nullptr},
-        };
-        if (mpv_render_context_create(&deck->render, mpv, params) < 0) {
+        QString why;
+        if (!screen_.attach(i, mpv, &why)) {
             ok_ = false;
-            error_ = QStringLiteral("mpv's software renderer could not be set up");
+            error_ = why;
             return;
         }
         Deck* raw = deck.get();
@@ -102,29 +91,26 @@ MpvVideoOutput::MpvVideoOutput(VideoWindow& window, bool sound, QObject* parent)
                     d->owner, [d] { d->owner->drainEvents(d->index); }, Qt::QueuedConnection);
             },
             raw);
-        mpv_render_context_set_update_callback(
-            deck->render,
-            [](void* ctx) {
-                auto* d = static_cast<Deck*>(ctx);
-                if (d->renderPosted.exchange(true)) return;
-                QMetaObject::invokeMethod(
-                    d->owner, [d] { d->owner->render(d->index, false); }, Qt::QueuedConnection);
-            },
-            raw);
         decks_[i] = std::move(deck);
     }
-    connect(&window_, &VideoWindow::resized, this, [this] {
-        for (int i = 0; i < kDecks; ++i)
-            render(i, true);
-    });
+    if (qEnvironmentVariableIsSet("VIDORRA_STATS")) {
+        connect(&stats_, &QTimer::timeout, this, [this] {
+            VLog(QStringLiteral("stats shown %1 %2 (%3)")
+                     .arg(screen_.shownFrames(0))
+                     .arg(screen_.shownFrames(1))
+                     .arg(screen_.describe()));
+        });
+        stats_.start(1000);
+    }
 }
 
 MpvVideoOutput::~MpvVideoOutput() {
+    // The render contexts go before their players, as mpv asks.
+    screen_.detachAll();
     for (auto& deck : decks_) {
         if (!deck) continue;
-        // The render context goes before its core, as mpv asks.
-        if (deck->render) mpv_render_context_free(deck->render);
-        if (deck->mpv) mpv_terminate_destroy(deck->mpv);
+        mpv_set_wakeup_callback(deck->mpv, nullptr, nullptr);
+        mpv_terminate_destroy(deck->mpv);
     }
 }
 
@@ -144,8 +130,7 @@ void MpvVideoOutput::load(int deck, const QString& url) {
     d.fileLoaded = false;
     d.awaitingReady = true;
     d.pendingSeek = -1.0;
-    d.hasFrame = false;
-    window_.clearFrame(deck);
+    screen_.setLive(deck, true);
     d.started = false;
     d.entryId = -1;
     mpv_set_property_string(d.mpv, "pause", "yes");
@@ -173,11 +158,11 @@ void MpvVideoOutput::unload(int deck) {
     d.fileLoaded = false;
     d.awaitingReady = false;
     d.pendingSeek = -1.0;
-    d.hasFrame = false;
     d.entryId = 0;
     d.started = false;
+    // The screen lets go of the deck before mpv does, which waits for its decoder.
+    screen_.setLive(deck, false);
     command(deck, {"stop"});
-    window_.clearFrame(deck);
 }
 
 void MpvVideoOutput::setPaused(int deck, bool paused) {
@@ -214,17 +199,15 @@ void MpvVideoOutput::setLoop(int deck, double from, double to) {
 }
 
 void MpvVideoOutput::setOpacity(int deck, double opacity) {
-    window_.setOpacity(deck, opacity);
+    screen_.setOpacity(deck, opacity);
 }
 
 void MpvVideoOutput::setPlacement(int deck, const PlayerGeometry& geometry, bool mask) {
-    const QSize before = window_.frameSize(deck);
-    window_.setPlacement(deck, geometry, mask);
-    if (window_.frameSize(deck) != before) render(deck, true);
+    screen_.setPlacement(deck, geometry, mask);
 }
 
 void MpvVideoOutput::raise(int deck) {
-    window_.raiseDeck(deck);
+    screen_.raiseDeck(deck);
 }
 
 void MpvVideoOutput::drainEvents(int deck) {
@@ -308,30 +291,6 @@ void MpvVideoOutput::handleEvent(int deck, const mpv_event& event) {
         default:
             break;
     }
-}
-
-void MpvVideoOutput::render(int deck, bool force) {
-    Deck& d = *decks_[deck];
-    d.renderPosted = false;
-    const std::uint64_t flags = mpv_render_context_update(d.render);
-    const bool newFrame = flags & MPV_RENDER_UPDATE_FRAME;
-    if (!newFrame && !(force && d.hasFrame)) return;
-    const QSize size = window_.frameSize(deck).expandedTo(QSize(16, 16));
-    QElapsedTimer took;
-    took.start();
-    // Never waits for the frame's display time: this is the main thread, which also serves the
-    // link and the fades.
-    QImage image = nv::RenderMpvFrame(d.render, size);
-    if (image.isNull()) return;
-    static const bool trace = qEnvironmentVariableIsSet("VIDORRA_TRACE");
-    if (trace)
-        VLog(QStringLiteral("trace rendered deck %1 at %2x%3 in %4 ms")
-                 .arg(deck)
-                 .arg(size.width())
-                 .arg(size.height())
-                 .arg(took.elapsed()));
-    d.hasFrame = true;
-    if (d.fileLoaded || d.awaitingReady) window_.setFrame(deck, std::move(image));
 }
 
 }  // namespace vidorra

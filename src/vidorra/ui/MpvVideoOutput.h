@@ -1,13 +1,16 @@
 #pragma once
-// The decks on libmpv: one mpv instance per deck, each drawing through mpv's software render API
-// into an image that VideoWindow composes. Software rendering needs no GL context, so the same
-// path runs on a desktop, under Xvfb and on Qt's offscreen platform; brightness, fades,
-// cross-fades and masks are done in the composition (opacity over black, clipping), which mpv's
-// own video equaliser cannot do (its brightness is an offset, not a level).
+// The decks on libmpv: one mpv instance per deck, each drawing on the screen it is given
+// (DeckScreen: OpenGL, or mpv's software renderer). Brightness, fades, cross-fades and masks are
+// done in the screen's composition (opacity over black, clipping), which mpv's own video
+// equaliser cannot do (its brightness is an offset, not a level).
 //
-// Threads: main thread. mpv calls its wakeup and update callbacks on its own threads; they only
-// post a call to the main thread.
+// VIDORRA_STATS in the environment logs, once a second, how many new pictures of each deck
+// reached the window.
+//
+// Threads: main thread. mpv calls its wakeup callback on its own threads; it only posts a call to
+// the main thread.
 #include <QString>
+#include <QTimer>
 #include <array>
 #include <atomic>
 #include <memory>
@@ -15,18 +18,17 @@
 #include "vidorra/VideoOutput.h"
 
 struct mpv_handle;
-struct mpv_render_context;
 struct mpv_event;
 
 namespace vidorra {
 
-class VideoWindow;
+class DeckScreen;
 
 class MpvVideoOutput : public VideoOutput {
     Q_OBJECT
   public:
-    // `sound` false sends audio nowhere (ao=null).
-    MpvVideoOutput(VideoWindow& window, bool sound, QObject* parent = nullptr);
+    // `sound` false sends audio nowhere (ao=null). The screen outlives this object.
+    MpvVideoOutput(DeckScreen& screen, bool sound, QObject* parent = nullptr);
     ~MpvVideoOutput() override;
 
     // False when mpv could not be set up; error() says why.
@@ -48,10 +50,10 @@ class MpvVideoOutput : public VideoOutput {
     struct Deck;
     void drainEvents(int deck);
     void handleEvent(int deck, const mpv_event& event);
-    void render(int deck, bool force);
     void command(int deck, std::initializer_list<const char*> args);
 
-    VideoWindow& window_;
+    DeckScreen& screen_;
+    QTimer stats_;
     std::array<std::unique_ptr<Deck>, kDecks> decks_;
     bool ok_ = true;
     QString error_;

@@ -33,9 +33,9 @@ namespace {
 
 using namespace nv;
 
-// Two seconds of a constant level, 16-bit stereo at 44.1 kHz.
-void WriteTone(const QString& path, std::int16_t value) {
-    const std::uint32_t frames = 88200, bytes = frames * 4;
+// A constant level, two seconds unless told, 16-bit stereo at 44.1 kHz.
+void WriteTone(const QString& path, std::int16_t value, double seconds = 2.0) {
+    const auto frames = static_cast<std::uint32_t>(seconds * 44100), bytes = frames * 4;
     QByteArray b;
     auto put = [&b](std::uint32_t v, int n) {
         for (int i = 0; i < n; ++i)
@@ -243,50 +243,96 @@ TEST_F(CueEditorDialogTest, DeleteInTheEditorDeletesItsCueOnYesAndLeaves) {
 namespace nv {
 namespace {
 
-// "Start/Stop" on a sound cue opens the waveform over its file; a stop set there reaches the
-// editor at once, and Close hands back the section.
-TEST_F(CueEditorDialogTest, StartStopOpensTheWaveformAndTakesItsSection) {
-    Program p(*this);
+// Opens the editor with Add, names `file` and presses "Start/Stop"; `inPlot` runs in the waveform
+// window once its scan is done and its picture drawn, and must close it. `afterPlot` runs in the
+// editor when the window is closed, before the editor is left.
+void RunPlot(test::WindowProgram& p, const QString& file, const std::function<void(WaveformDialog*)>& inPlot,
+             const std::function<void(CueEditorDialog*)>& afterPlot) {
     auto* dialog = p.window.findChild<CueEditorDialog*>();
     ASSERT_NE(dialog, nullptr);
-    QString stopDuringPlot, startAfter, stopAfter;
-    int columnsScanned = 0;
-    test::WhenShown(dialog, [&] {
-        Child<QLineEdit>(dialog, "Edit1")->setText("Tone");
-        Child<QLineEdit>(dialog, "Edit2")->setText(dir.file("tone.wav"));
-        auto* plot = static_cast<WaveformDialog*>(dialog->findChild<QWidget*>("Tfileplot"));
-        if (!plot) {
-            // The window is made at the first press; it is looked for once it exists.
-            QTimer::singleShot(0, dialog, [&, dialog] {
-                auto* made = static_cast<WaveformDialog*>(dialog->findChild<QWidget*>("Tfileplot"));
-                ASSERT_NE(made, nullptr);
-                test::WhenShown(made, [&, made, dialog] {
-                    QElapsedTimer t;
-                    t.start();
-                    while (!made->Scan().Done() && t.elapsed() < 10000)
-                        QCoreApplication::processEvents();
-                    columnsScanned = made->Scan().Filled();
-                    made->Redraw();
-                    QDir().mkpath(QStringLiteral(NV_SCREENSHOT_DIR));
-                    made->grab().save(QStringLiteral(NV_SCREENSHOT_DIR "/waveform-window.png"));
-                    made->findChild<QPushButton*>("stopleft")->click();
-                    stopDuringPlot = Child<QLineEdit>(dialog, "Stoptime")->text();
-                    made->findChild<QPushButton*>("btnClose")->click();
-                });
+    test::WhenShown(dialog, [&, dialog] {
+        dialog->findChild<QLineEdit*>("Edit1")->setText("Tone");
+        dialog->findChild<QLineEdit*>("Edit2")->setText(file);
+        // The window is made at the first press; it is looked for once it exists.
+        QTimer::singleShot(0, dialog, [&, dialog] {
+            auto* made = static_cast<WaveformDialog*>(dialog->findChild<QWidget*>("Tfileplot"));
+            ASSERT_NE(made, nullptr);
+            test::WhenShown(made, [&, made] {
+                QElapsedTimer t;
+                t.start();
+                while (!made->Scan().Done() && t.elapsed() < 10000)
+                    QCoreApplication::processEvents();
+                made->Redraw();
+                inPlot(made);
             });
-        }
-        Child<QPushButton>(dialog, "btnStartStop")->click();
-        startAfter = Child<QLineEdit>(dialog, "starttime")->text();
-        stopAfter = Child<QLineEdit>(dialog, "Stoptime")->text();
+        });
+        dialog->findChild<QPushButton*>("btnStartStop")->click();
+        afterPlot(dialog);
         dialog->done(QDialog::Rejected);
     });
     for (QPushButton* b : p.window.findChildren<QPushButton*>())
         if (b->text() == "Add") b->click();
-    // The tone is two seconds: 100 columns of 20 ms; one step left of its end is 1.98 s.
-    EXPECT_EQ(columnsScanned, 100);
-    EXPECT_EQ(stopDuringPlot, "1.98") << "a stop set in the window reaches the editor at once";
-    EXPECT_EQ(stopAfter, "1.98");
+}
+
+// "Start/Stop" on a sound cue opens the waveform over its file; a stop set there reaches the
+// editor at once, and Close hands back the section.
+TEST_F(CueEditorDialogTest, StartStopOpensTheWaveformAndTakesItsSection) {
+    Program p(*this);
+    QString stopDuringPlot, startAfter, stopAfter;
+    int columnsScanned = 0;
+    RunPlot(
+        p, dir.file("tone.wav"),
+        [&](WaveformDialog* plot) {
+            columnsScanned = plot->Scan().Filled();
+            QDir().mkpath(QStringLiteral(NV_SCREENSHOT_DIR));
+            plot->grab().save(QStringLiteral(NV_SCREENSHOT_DIR "/waveform-window.png"));
+            plot->findChild<QPushButton*>("stopleft")->click();
+            stopDuringPlot = plot->parentWidget()->findChild<QLineEdit*>("Stoptime")->text();
+            plot->findChild<QPushButton*>("btnClose")->click();
+        },
+        [&](CueEditorDialog* dialog) {
+            startAfter = Child<QLineEdit>(dialog, "starttime")->text();
+            stopAfter = Child<QLineEdit>(dialog, "Stoptime")->text();
+        });
+    // The two-second tone fills the box; one step left of its end is a hundredth before it.
+    EXPECT_EQ(columnsScanned, WaveformDialog::kBoxWidth);
+    EXPECT_EQ(stopDuringPlot, "1.99") << "a stop set in the window reaches the editor at once";
+    EXPECT_EQ(stopAfter, "1.99");
     EXPECT_EQ(startAfter, "0.00");
+    p.window.close();
+}
+
+// What the operator sees of a short sound: its envelope across the whole box and the stop marker
+// at its end, with its time, inside the box.
+TEST_F(CueEditorDialogTest, AShortSoundFillsTheWaveformAndItsEndStaysInTheBox) {
+    ::WriteTone(dir.file("three.wav"), 12000, 3.0);
+    Program p(*this);
+    QImage picture;
+    RunPlot(
+        p, dir.file("three.wav"),
+        [&](WaveformDialog* plot) {
+            picture = plot->Picture().copy();
+            plot->findChild<QPushButton*>("btnClose")->click();
+        },
+        [](CueEditorDialog*) {});
+    ASSERT_EQ(picture.width(), WaveformDialog::kBoxWidth);
+    const QRgb lime = qRgb(0, 255, 0), yellow = qRgb(255, 255, 0);
+    const int centre = WaveformDialog::kBoxHeight / 2;
+    // The envelope in every column the markers leave free, from the left edge to the right.
+    int flat = 0;
+    for (int x = 1; x < WaveformDialog::kBoxWidth - 1; ++x)
+        flat += picture.pixel(x, centre - 3) != lime && picture.pixel(x, centre + 5) != lime;
+    EXPECT_LE(flat, 2) << "columns with no envelope (the start and mark lines may cover one each)";
+    // The stop marker: a yellow line down the box's last column, its time in yellow left of it.
+    int line = 0;
+    for (int y = 0; y < WaveformDialog::kBoxHeight; ++y)
+        line += picture.pixel(WaveformDialog::kBoxWidth - 1, y) == yellow;
+    EXPECT_EQ(line, WaveformDialog::kBoxHeight) << "the end marker on the box's last column";
+    int label = 0;
+    for (int y = 20; y < 50; ++y)
+        for (int x = WaveformDialog::kBoxWidth - 60; x < WaveformDialog::kBoxWidth - 2; ++x)
+            label += picture.pixel(x, y) == yellow;
+    EXPECT_GT(label, 10) << "the stop's time is written inside the box";
     p.window.close();
 }
 

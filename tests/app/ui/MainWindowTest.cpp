@@ -9,6 +9,8 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 #include "FreePort.h"
 #include "JackTestServer.h"
@@ -156,6 +158,36 @@ TEST_F(MainWindowTest, NoticesShowInTheStatusRowWithoutABox) {
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     p.op.Notice(QStringLiteral("osc"), QStringLiteral("\"goto 9\" could not be recognized"), NoticeLevel::Error);
     EXPECT_EQ(row->text(), "\"goto 9\" could not be recognized");
+    p.window.close();
+}
+
+// The Recent list behind the status row reads like the row: every notice, latest first, repeats
+// folded, and none greyed out (a disabled entry is drawn too faint to read).
+TEST_F(MainWindowTest, TheRecentListReadsEveryNoticeLatestFirst) {
+    Program p(*this);
+    for (int i = 0; i < 3; ++i)
+        p.op.Notice(QStringLiteral("video"), QStringLiteral("Main Video player is Disconnected."));
+    p.op.Notice(QStringLiteral("osc"), QStringLiteral("\"goto 9\" could not be recognized"),
+                NoticeLevel::Error);
+    QStringList entries;
+    QStringList greyed;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* list = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!list) return;
+        poll.stop();
+        for (QAction* a : list->actions()) {
+            entries << a->text();
+            if (!a->isEnabled()) greyed << a->text();
+        }
+        list->close();
+    });
+    poll.start();
+    p.window.findChild<QToolButton*>(QStringLiteral("StatusRowRecent"))->click();
+    EXPECT_EQ(entries, (QStringList{"[osc] \"goto 9\" could not be recognized",
+                                    "[video] Main Video player is Disconnected. (+2 more)"}));
+    EXPECT_EQ(greyed, QStringList{}) << "entries drawn greyed out";
     p.window.close();
 }
 

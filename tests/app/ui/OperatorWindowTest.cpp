@@ -20,6 +20,7 @@
 
 #include "CueBytes.h"
 #include "TempDir.h"
+#include "TestEventLoop.h"
 #include "UiTestSupport.h"
 #include "WindowProgram.h"
 #include "app/core/ListCommands.h"
@@ -373,6 +374,19 @@ TEST_F(OperatorWindowTest, TheEmptyWindowSaysWhatToDoAndOffersOnlyWhatCanAct) {
     ASSERT_TRUE(p.mainShow.Cues().CreateEmpty(dir.file("fresh.cue"), error));
     EXPECT_EQ(enabled(), (QStringList{"Add", "Insert", "Paste"}));
     EXPECT_TRUE(p.window.Cuelist()->EmptyText().contains("Click Add"));
+    // A greyed-out button looks it: none of its text is drawn in the colour of a button that acts.
+    const auto drawsIn = [](QWidget* w, QRgb colour) {
+        const QImage picture = w->grab().toImage();
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (picture.pixel(x, y) == colour) return true;
+        return false;
+    };
+    const QRgb acting = p.ListButton("Add")->palette().color(QPalette::Active, QPalette::ButtonText).rgb();
+    EXPECT_TRUE(drawsIn(p.ListButton("Add"), acting));
+    for (const char* greyed : {"Edit", "Delete", "Copy"})
+        EXPECT_FALSE(drawsIn(p.ListButton(greyed), acting))
+            << greyed << " is greyed out but looks as if it would act";
     EXPECT_FALSE(p.window.PlayButton()->isEnabled());
     EXPECT_EQ(p.window.PlayButton()->text(), "&Play") << "Play still names a cue of the show before";
     p.window.close();
@@ -393,6 +407,31 @@ TEST_F(OperatorWindowTest, TheRunningCueShowsItsTimePlayedAndLeft) {
     EXPECT_NEAR(entries[0].played + entries[0].left, 3.0, 0.05);
     p.mainShow.Show().StopAll();
     EXPECT_TRUE(running->Entries().empty());
+    p.window.close();
+}
+
+// A cue with a long name that starts playing leaves the window as it stood: its name is cut short in
+// the Playing panel (in full in its tip) instead of pushing the list and the buttons aside.
+TEST_F(OperatorWindowTest, ALongNamePlayingMovesNothing) {
+    const QString name = QStringLiteral("S1-") + QString(QStringLiteral("The storm rolls in over the harbour ")).repeated(4);
+    dir.write("show.cue", test::CueFileBytes({test::SoundCue(name, "tone.wav")}));
+    Program p(*this);
+    p.window.resize(1100, 640);
+    QApplication::processEvents();
+    const auto where = [&](QWidget* w) { return QRect(w->mapTo(&p.window, QPoint(0, 0)), w->size()); };
+    const QRect list = where(p.window.Cuelist());
+    const QRect play = where(p.window.PlayButton());
+    p.Key(Qt::Key_Space);
+    ASSERT_TRUE(p.Sounding(0));
+    auto* shown = p.window.findChild<QLabel*>(QStringLiteral("RunningName0"));
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(test::PumpUntil([&] { return shown->isVisible() && shown->text().endsWith(QChar(0x2026)); }, 20000))
+        << shown->text().toStdString();
+    EXPECT_EQ(where(p.window.Cuelist()), list);
+    EXPECT_EQ(where(p.window.PlayButton()), play);
+    EXPECT_TRUE(shown->toolTip().startsWith(QStringLiteral("1  S1-The storm rolls in over the harbour The")))
+        << shown->toolTip().toStdString();
+    p.mainShow.Show().StopAll();
     p.window.close();
 }
 

@@ -1,6 +1,6 @@
 // Every text the main window draws reads at 4.5:1 or better against its background, under every
-// list colour scheme and every window style, whatever clock colour the operator picked; and the
-// window, the cue editor and the dialogs are pictured in two schemes for people to look at.
+// list colour scheme and every window style, whatever clock colour the operator picked. (The
+// window's pictures, whose clock is checked against these tables, are taken in WindowPicturesTest.)
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -40,7 +40,8 @@ TEST(WindowLegibility, KnownPairsHaveTheirContrast) {
 TEST(WindowLegibility, EverySchemeUnderEveryStyleReadsAtAA) {
     test::EnsureApplication();
     StyleManager styles;
-    const QRgb clocks[] = {0xFFFFFF00, 0xFFFFFFFF, 0xFF000000, 0xFF808080, 0xFF777777, 0xFF00FF00, 0xFF0000FF};
+    const QRgb clocks[] = {0xFFFFFF00, 0xFFFFFFFF, 0xFF000000, 0xFF808080,
+                           0xFF777777, 0xFF00FF00, 0xFF0000FF};
     const std::pair<const char*, ListColours> schemes[] = {
         {"Light", ListColours::Light}, {"Dark", ListColours::Dark}, {"Black", ListColours::Black}};
     for (const QString& style : StyleManager::StyleNames()) {
@@ -72,57 +73,6 @@ TEST(WindowLegibility, EveryCellOfTheListReads) {
                 EXPECT_EQ(drawn, text);
             }
         }
-}
-
-class WindowPictures : public test::WindowTest {
-  protected:
-    WindowPictures() : WindowTest(6) {
-        std::vector<CueRecord> records = test::PlainCues(6);
-        const char* names[] = {"S1-Preshow music", "S2-Doorbell", "S3-Thunder",
-                               "C1-Fade the rain", "S4-Storm", "S5-Curtain call"};
-        for (int i = 0; i < 6; ++i)
-            records[static_cast<std::size_t>(i)].name = QString::fromLatin1(names[i]);
-        show = dir.write("show.cue", test::CueFileBytes(records));
-    }
-};
-
-// The window and the editor in the Light and Black schemes, for people (and the manual) to look at;
-// the window's own colours are those of the scheme's table.
-TEST_F(WindowPictures, TheWindowAndTheEditorArePicturedInTwoSchemes) {
-    const QString pictures = QStringLiteral(NV_SCREENSHOT_DIR);
-    QDir().mkpath(pictures);
-    for (const auto& [name, setting] : {std::pair{"light", 0}, std::pair{"black", 2}}) {
-        SCOPED_TRACE(name);
-        IniFile ini(dir.file("program/norvane.ini"));
-        ini.WriteInteger("Settings", "DarkColor", setting);
-        ini.UpdateFile();
-        test::WindowProgram p(ProgramFile(), show);
-        p.window.resize(1100, 640);
-        p.mainShow.SelectRow(2);
-        QApplication::processEvents();
-        const SchemeColours sc = ColoursFor(setting == 2 ? ListColours::Black : ListColours::Light,
-                                            0xFF000000u | TColorToRgb(p.mainShow.Options().clkColor),
-                                            QApplication::palette());
-        auto* clock = p.window.findChild<QLabel*>(QStringLiteral("Clock"));
-        ASSERT_NE(clock, nullptr);
-        EXPECT_EQ(clock->palette().color(QPalette::Window).rgb(), sc.clockBackground);
-        EXPECT_EQ(clock->palette().color(QPalette::WindowText).rgb(), sc.clockText);
-        EXPECT_GE(ContrastRatio(sc.clockText, sc.clockBackground), kReadableContrast);
-        EXPECT_TRUE(p.window.grab().save(pictures + QStringLiteral("/main-window-%1.png").arg(name)));
-
-        auto* dialog = p.window.findChild<CueEditorDialog*>();
-        test::WhenShown(dialog, [&, dialog] {
-            dialog->grab().save(pictures + QStringLiteral("/cue-editor-%1.png").arg(name));
-            dialog->findChild<QPushButton*>(QStringLiteral("btnExit"))->click();
-        });
-        for (QPushButton* b : p.window.findChildren<QPushButton*>())
-            if (b->text() == "Edit") b->click();
-        EXPECT_TRUE(QFileInfo::exists(pictures + QStringLiteral("/cue-editor-%1.png").arg(name)));
-        p.window.close();
-    }
-    IniFile ini(dir.file("program/norvane.ini"));
-    ini.WriteInteger("Settings", "DarkColor", 0);
-    ini.UpdateFile();
 }
 
 }  // namespace

@@ -117,7 +117,8 @@ bool NorvaneInstance::Start(const QString& show, QString* why) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const QString& key : env_.keys()) env.insert(key, env_.value(key));
     env.insert("XDG_RUNTIME_DIR", dir_.file("run"));
-    env.remove("DISPLAY");
+    // No window system, unless the test gave one of its own (for the players the program starts).
+    if (!env_.contains("DISPLAY")) env.remove("DISPLAY");
     process_.setProcessEnvironment(env);
     process_.setWorkingDirectory(dir_.file("show"));
     process_.start(program_, {"--headless", show});

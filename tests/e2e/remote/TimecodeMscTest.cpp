@@ -2,6 +2,7 @@
 // Show Control and MIDI time code into it; MSC "GO 3" fires the cue whose cue call is 3, the time
 // code fires the cue whose name carries its time; the program's MTC output and an MSC cue are
 // recorded by the test and decoded.
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -115,8 +116,14 @@ TEST_F(TimecodeAndMsc, MscAndMtcFireCuesAndTheProgramSendsBoth) {
     ASSERT_TRUE(located);
     EXPECT_EQ(located->frames, 90000);  // 01:00:00:00 at 25 fps
     ASSERT_GE(running.size(), 2u);
-    EXPECT_DOUBLE_EQ(running[0], 90000 + 1.75);
-    EXPECT_DOUBLE_EQ(running[1], 90002);
+    // The first messages may go out before JACK has joined the recorder's port (a connection takes
+    // effect at a later graph cycle), so the first whole time read back is the located one or a later
+    // one of the same eight-message cycle; from there it runs on a quarter frame at a time.
+    const double sinceLocate = running[0] - (90000 + 1.75);
+    EXPECT_GE(sinceLocate, 0.0);
+    EXPECT_DOUBLE_EQ(std::fmod(sinceLocate, 2.0), 0.0) << running[0];
+    for (size_t i = 1; i < running.size(); ++i)
+        EXPECT_DOUBLE_EQ(running[i] - running[i - 1], 0.25) << "after " << running[i - 1];
 
     // An MSC cue with the device id and command format of the settings.
     program.Command("play 5");

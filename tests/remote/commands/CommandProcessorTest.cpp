@@ -118,6 +118,11 @@ TEST_F(CommandProcessorTest, RecognisesCommandsByTheirFirstLetters) {
         {"move++", {"MoveSound -"}, none, false},
         {"load", {}, none, true},
         {"burp", {}, none, true},
+        {"resetvideo 1", {"ResetVideo 1"}, none, true},
+        {"RESETVIDEO 2\r\n", {"ResetVideo 2"}, none, true},
+        {"resetvideo 3", {"ResetVideo 3"}, kMessageError, true},
+        {"resetvideo 12", {}, kMessageError, true},
+        {"resetvideo", {}, kMessageError, true},
         {" play", {}, kMessageError, true},
         {"hello\x01world", {}, kMessageError, true},
     };

@@ -65,6 +65,10 @@ class RecordingShow : public ShowCommands {
     void GoTriggered(const QString& trigger) override { Record(QStringLiteral("Go ") + trigger); }
     void StopAndRewind(int row) override { Record(QStringLiteral("StopAndRewind %1").arg(row)); }
     void PauseRow(int row) override { Record(QStringLiteral("PauseRow %1").arg(row)); }
+    bool ResetVideoPlayer(int player) override {
+        Record(QStringLiteral("ResetVideo %1").arg(player));
+        return player == 1 || player == 2;
+    }
     bool SelectedIsVideo() const override { return video; }
     void MoveSound(bool forward) override { Record(forward ? "MoveSound +" : "MoveSound -"); }
     void MoveVideo(bool forward) override { Record(forward ? "MoveVideo +" : "MoveVideo -"); }
