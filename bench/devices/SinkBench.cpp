@@ -1,5 +1,7 @@
 #include "SinkBench.h"
 
+#include "BenchGuard.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -203,8 +205,7 @@ bool MakeTone(const std::string& path, double hz, double seconds, double amplitu
 bool HaveTools(const char* bench) {
     for (const char* tool : {"pulseaudio", "parec", "paplay", "sox", "g++"}) {
         if (!audio::test::OnPath(tool)) {
-            std::printf("%s: skipped | %s: not installed\n", bench, tool);
-            return false;
+            nv::bench::CannotRun(bench, std::string(tool) + ": not installed");
         }
     }
     return true;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "BenchGuard.h"
 #include "PulseTestServer.h"
 #include "SinkBench.h"
 #include "audio/engine/Engine.h"
@@ -48,12 +49,12 @@ std::pair<int, double> PaplayRun(const std::string& tone) {
 }  // namespace
 
 int main() {
+    nv::bench::BenchGuard guard("dropouts", std::chrono::minutes(10));
     if (!HaveTools("dropouts")) return 0;
     Scratch dir;
     audio::test::PulseTestServer server(dir.Path());
     if (!server.Start()) {
-        std::printf("dropouts: skipped | pulseaudio: did not start\n");
-        return 0;
+        nv::bench::CannotRun("dropouts", "pulseaudio: did not start");
     }
     const std::string tone = dir.File("tone.wav");
     MakeTone(tone, 440, kSeconds + 3, 0.5);

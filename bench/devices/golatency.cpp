@@ -7,25 +7,25 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "BenchGuard.h"
 #include "PulseTestServer.h"
 #include "SinkBench.h"
 
 using namespace bench;
 
 int main() {
+    nv::bench::BenchGuard guard("golatency", std::chrono::minutes(10));
     if (!HaveTools("golatency")) return 0;
     Scratch dir;
     audio::test::PulseTestServer server(dir.Path());
     if (!server.Start()) {
-        std::printf("golatency: skipped | pulseaudio: did not start\n");
-        return 0;
+        nv::bench::CannotRun("golatency", "pulseaudio: did not start");
     }
     const std::string tone = dir.File("tone.wav");
     MakeTone(tone, 1000, 0.3, 0.5);
     const int device = StartEngineOnPulse(0);
     if (device < 0) {
-        std::printf("golatency: skipped | pulse device: not listed\n");
-        return 0;
+        nv::bench::CannotRun("golatency", "pulse device: not listed");
     }
     audio::Info info;
     audio::GetInfo(&info);

@@ -7,24 +7,24 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "BenchGuard.h"
 #include "PulseTestServer.h"
 #include "SinkBench.h"
 
 using namespace bench;
 
 int main() {
+    nv::bench::BenchGuard guard("stopall", std::chrono::minutes(10));
     if (!HaveTools("stopall")) return 0;
     Scratch dir;
     audio::test::PulseTestServer server(dir.Path());
     if (!server.Start()) {
-        std::printf("stopall: skipped | pulseaudio: did not start\n");
-        return 0;
+        nv::bench::CannotRun("stopall", "pulseaudio: did not start");
     }
     const std::string tone = dir.File("tone.wav");
     MakeTone(tone, 440, 5, 0.3);
     if (StartEngineOnPulse(0) < 0) {
-        std::printf("stopall: skipped | pulse device: not listed\n");
-        return 0;
+        nv::bench::CannotRun("stopall", "pulse device: not listed");
     }
     Wait(2000);
     MonitorRecording rec;

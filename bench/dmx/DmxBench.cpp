@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchGuard.h"
 #include "dmx/ArtNetPackets.h"
 #include "dmx/DmxOutput.h"
 #include "support/OperatorPort.h"
@@ -99,6 +100,7 @@ double Quantile(std::vector<double> v, double q) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    nv::bench::BenchGuard guard("dmx", std::chrono::minutes(5));
     QuietOperator op;
     Receiver rx;
     nv::DmxOutputConfig config;

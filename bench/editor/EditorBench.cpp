@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchGuard.h"
 #include "app/core/MainShow.h"
 #include "app/ui/CueEditorDialog.h"
 #include "app/ui/MainWindow.h"
@@ -40,6 +41,7 @@ double Worst(const std::vector<double>& v) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    nv::bench::BenchGuard guard("editor", std::chrono::minutes(10));
     audio::EngineOptions engine;
     engine.offline = true;
     audio::ResetEngine(engine);

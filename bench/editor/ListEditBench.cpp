@@ -8,6 +8,8 @@
 // Every tenth cue is a control cue on the cue before it, so every edit moves references too.
 // Limit for each: 200 ms. Figures are printed, never checked. Beside them, what every list
 // command pays after its change: the list read, and the first selection after a read.
+#include <time.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchGuard.h"
 #include "app/core/ListCommands.h"
 #include "app/core/MainShow.h"
 #include "audio/engine/Engine.h"
@@ -66,6 +69,12 @@ int FreeTcp() {
     return s.serverPort();
 }
 
+double ThreadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
 void Print(const char* figure, const std::vector<double>& v, const char* what) {
     std::printf("%s: %.1f ms median, %.1f ms worst (%s) | limit: 200 ms\n", figure, Median(v), Worst(v),
                 what);
@@ -75,6 +84,7 @@ void Print(const char* figure, const std::vector<double>& v, const char* what) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    nv::bench::BenchGuard guard("listedits", std::chrono::minutes(15));
     audio::EngineOptions engine;
     engine.offline = true;
     audio::ResetEngine(engine);
@@ -124,19 +134,24 @@ int main(int argc, char** argv) {
     }
 
     std::vector<double> paste25, paste500by25, paste500, delete500, moveOne, moveFar, load, select;
+    std::vector<double> paste25Cpu, paste500by25Cpu, loadCpu;
     for (int run = 0; run < kRuns; ++run) {
         // 500 cues pasted after row 5 000 as the operator pastes them: 25 at a time.
         QElapsedTimer all;
         all.start();
+        const double allCpu = ThreadCpuMs();
         list.Copy(100, 124);
         for (int p = 0; p < 20; ++p) {
             mainShow.SelectRow(5000);
             QElapsedTimer t;
             t.start();
+            const double cpu = ThreadCpuMs();
             list.Paste();
             paste25.push_back(t.nsecsElapsed() / 1e6);
+            paste25Cpu.push_back(ThreadCpuMs() - cpu);
         }
         paste500by25.push_back(all.nsecsElapsed() / 1e6);
+        paste500by25Cpu.push_back(ThreadCpuMs() - allCpu);
         // ... and deleted again as one group of 500.
         mainShow.SelectRow(5001);
         QElapsedTimer t;
@@ -176,8 +191,10 @@ int main(int argc, char** argv) {
         // What every list command pays after its change: the list read, and the first selection
         // after a read (which stops all playback, with its settling wait).
         t.restart();
+        const double loadCpu0 = ThreadCpuMs();
         mainShow.Cues().ReadCues(show);
         load.push_back(t.nsecsElapsed() / 1e6);
+        loadCpu.push_back(ThreadCpuMs() - loadCpu0);
         t.restart();
         mainShow.SelectRow(5000);
         select.push_back(t.nsecsElapsed() / 1e6);
@@ -188,7 +205,14 @@ int main(int argc, char** argv) {
         }
     }
     Print("list-paste-25-of-10000", paste25, "one group paste, 140 commands");
+    // The main thread's CPU time: what a paste costs whatever else the machine runs. Each paste
+    // also waits 50 ms with events running before the list is read again (not CPU time).
+    std::printf("list-paste-25-of-10000-cpu: %.1f ms median, %.1f ms worst | list-paste-25-of-10000: %.1f ms median\n",
+                Median(paste25Cpu), Worst(paste25Cpu), Median(paste25));
     Print("list-paste-500-as-20-groups", paste500by25, "20 group pastes of 25, 7 runs");
+    std::printf("list-paste-500-as-20-groups-cpu: %.1f ms median | the 20 pastes' waits before their list reads: "
+                "1000 ms\n",
+                Median(paste500by25Cpu));
     Print("list-paste-500-one-change", paste500, "one history change, 7 runs");
     Print("list-delete-500-of-10000", delete500, "one group delete of 500, 7 runs");
     Print("editor-move-one-place-10000", moveOne, "one arrow press, 7 runs");
@@ -197,6 +221,8 @@ int main(int argc, char** argv) {
         "readcues-10000 (the list read alone): %.1f ms median | the selection after a read (Stop All "
         "and its 100 ms settle): %.1f ms median\n",
         Median(load), Median(select));
+    std::printf("readcues-10000-cpu (the list read alone): %.1f ms median | readcues-10000: %.1f ms median\n",
+                Median(loadCpu), Median(load));
     mainShow.FormCloseQuery();
     mainShow.FormClose(true);
     audio::ShutdownEngine();

@@ -1,7 +1,7 @@
 // Measures the audio engine and prints one line per figure:
-//   go-latency, full-chain-cues-per-core (beside ffmpeg-chains-per-core), memory-per-cue.
+//   go-latency, full-chain-cues-per-core (beside ffmpeg-chains-per-core), memory per playing cue and
+//   what is left after the cues were freed.
 // Test material is made on the spot with the ffmpeg program (a compressed stereo file).
-#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchGuard.h"
 #include "audio/engine/Audio.h"
 #include "audio/engine/Engine.h"
 #include "audio/engine/SourceStream.h"
@@ -129,35 +130,65 @@ void Capacity(const std::string& file, double fileSeconds) {
                 ffCpu > 0 ? fileSeconds / ffCpu : -1.0);
 }
 
-void Memory(const std::string& file) {
+// Resident memory of 16 full chains on the offline engine while they play (after 18 s of audio, when
+// whatever a stream keeps behind its play head has long filled up), everything counted: decoded
+// audio, decoders, tempo, effects, mixers. Then the chains are freed: what is left 1 s later.
+void Memory(const std::string& file, double fileSeconds) {
     EngineOptions o;
     o.offline = true;
     o.offlineDevices = {{"Offline 7.1", 8}};
     ResetEngine(o);
     Init(1, 44100, 0);
     std::vector<float> out(4096 * 8);
-    MakeFullChain(file);  // first chain: libraries' one-time allocations
-    OfflineAdvance(1, 4096, out.data());
-    const long before = ResidentBytes();
-    const std::size_t heapBefore = mallinfo2().uordblks;
-    const int cues = 16;
-    for (int i = 0; i < cues; ++i)
-        MakeFullChain(file);
-    for (int i = 0; i < 11; ++i)
+    {
+        // The libraries' one-time allocations are nobody's cue.
+        const HSTREAM first = MakeFullChain(file);
         OfflineAdvance(1, 4096, out.data());
-    const long after = ResidentBytes();
-    const std::size_t heapAfter = mallinfo2().uordblks;
+        StreamFree(first);
+        ProcessEvents();
+    }
+    const DecoderPool& pool = CurrentEngine().Pool();
+    auto waitForTrim = [&pool](int before) {
+        const auto until = Clock::now() + std::chrono::seconds(2);
+        while (pool.Trims() == before && Clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    };
+    waitForTrim(pool.Trims());
+    const long before = ResidentBytes();
+    const int cues = 16;
+    std::vector<HSTREAM> mixers;
+    for (int i = 0; i < cues; ++i)
+        mixers.push_back(MakeFullChain(file));
+    const int blocks = static_cast<int>(std::min(18.0, fileSeconds - 1.0) * 44100 / 4096);
+    long peak = 0;
+    for (int i = 0; i < blocks; ++i) {
+        OfflineAdvance(1, 4096, out.data());
+        if (i % 20 == 0) peak = std::max(peak, ResidentBytes());
+    }
+    peak = std::max(peak, ResidentBytes());
     std::size_t cacheBytes = 0;
     for (DWORD h : CurrentEngine().Handles().All())
         if (auto* s = CurrentEngine().Handles().FindAs<Channel>(h, Kind::Stream); s && s->ctype == CTYPE_FILE)
             cacheBytes += static_cast<SourceStream*>(s)->Cache()->BytesHeld();
+    const int trims = pool.Trims();
+    for (HSTREAM m : mixers)
+        StreamFree(m);
+    ProcessEvents();
+    waitForTrim(trims);
+    const auto freed = Clock::now();
+    while (Clock::now() - freed < std::chrono::milliseconds(1000))
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const long left = ResidentBytes();
     ShutdownEngine();
-    const double cachePerCue = static_cast<double>(cacheBytes) / (cues + 1);
-    const double heapPerCue = (static_cast<double>(heapAfter) - heapBefore) / cues - cachePerCue;
-    const double rssPerCue = (static_cast<double>(after) - before) / cues - cachePerCue;
-    std::printf("memory-per-cue: %.2f MiB | limit: 4.00 MiB\n", std::max(heapPerCue, rssPerCue) / 1048576.0);
-    std::printf("decoded-read-ahead-per-cue: %.2f MiB | limit: none\n",
-                cacheBytes / (cues + 1.0) / 1048576.0);
+    std::printf("memory-per-playing-cue: %.2f MiB | limit: 4.00 MiB\n",
+                (static_cast<double>(peak) - before) / cues / 1048576.0);
+    std::printf("of-which-decoded-audio-per-cue: %.2f MiB | memory-per-playing-cue: %.2f MiB\n",
+                cacheBytes / static_cast<double>(cues) / 1048576.0,
+                (static_cast<double>(peak) - before) / cues / 1048576.0);
+    std::printf("memory-left-1s-after-16-freed: %.2f MiB | taken by the 16: %.2f MiB\n",
+                (static_cast<double>(left) - before) / 1048576.0,
+                (static_cast<double>(peak) - before) / 1048576.0);
 }
 
 std::atomic<long long> gFirstSound{0};
@@ -209,6 +240,7 @@ void GoLatency(const std::string& wav) {
 }  // namespace
 
 int main() {
+    nv::bench::BenchGuard guard("engine", std::chrono::minutes(10));
     const std::string dir = TempDir();
     const std::string mp3 = dir + "/cue.mp3";
     const std::string wav = dir + "/tone.wav";
@@ -222,12 +254,11 @@ int main() {
             ("ffmpeg -nostdin -v error -y -f lavfi -i 'sine=frequency=440:duration=2' -ac 2 '" + wav + "'")
                 .c_str()) == 0;
     if (!haveFfmpeg) {
-        std::printf("engine: skipped | ffmpeg program: not installed\n");
-        return 0;
+        nv::bench::CannotRun("engine", "ffmpeg program: not installed or failed");
     }
     GoLatency(wav);
     Capacity(mp3, fileSeconds);
-    Memory(mp3);
+    Memory(mp3, fileSeconds);
     std::filesystem::remove_all(dir);
     return 0;
 }

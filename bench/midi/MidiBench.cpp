@@ -18,6 +18,7 @@
 #include <random>
 #include <vector>
 
+#include "BenchGuard.h"
 #include "JackTestServer.h"
 #include "MidiTestClient.h"
 #include "RecordingShow.h"
@@ -76,15 +77,14 @@ class PlainListener {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    nv::bench::BenchGuard guard("midi", std::chrono::minutes(5));
     if (!nv::test::JackTestServer::Installed()) {
-        std::printf("midi-note-to-go: skipped | jackd: not installed\n");
-        return 0;
+        nv::bench::CannotRun("midi", "jackd: not installed");
     }
     nv::test::JackTestServer jack;
     QString why;
     if (!jack.Start(&why)) {
-        std::printf("midi-note-to-go: skipped | jackd: %s\n", qPrintable(why));
-        return 0;
+        nv::bench::CannotRun("midi", "jackd: " + why.toStdString());
     }
     const double periodMs = 512.0 / 48.0;
     nv::test::MidiTestClient client(RtMidi::UNIX_JACK, "nvbench");
@@ -96,8 +96,7 @@ int main(int argc, char** argv) {
     link.GetMidi();
     PlainListener plain(client.NotesPort());
     if (!link.InputOpen()) {
-        std::printf("midi-note-to-go: skipped | port %s did not open\n", qPrintable(client.NotesPort()));
-        return 0;
+        nv::bench::CannotRun("midi", "port " + client.NotesPort().toStdString() + " did not open");
     }
     nv::test::PumpFor(300);
 

@@ -31,6 +31,8 @@
 #include <thread>
 #include <vector>
 
+#include "BenchGuard.h"
+#include "FreePort.h"
 #include "cuelist/CueRecord.h"
 
 namespace {
@@ -178,6 +180,7 @@ int FreePort() {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    nv::bench::BenchGuard guard("osc", std::chrono::minutes(5));
     QTemporaryDir dir;
     for (const char* sub : {"program", "show", "run"})
         QDir(dir.path()).mkpath(QLatin1String(sub));
@@ -192,11 +195,14 @@ int main(int argc, char** argv) {
         QFile ini(dir.filePath(QStringLiteral("program/norvane.ini")));
         ini.open(QIODevice::WriteOnly);
         // No log: writing it would be part of what is measured.
-        ini.write(
-            QStringLiteral("[Settings]\nLogging=0\nDevice=0\nOSCListen=%1\nX32Host=127.0.0.1\nX32Port=%2\n")
-                .arg(oscPort)
-                .arg(oscReplies.port)
-                .toUtf8());
+        // The video players' servers on free ports too: nothing the program opens may meet a port in use.
+        ini.write(QStringLiteral("[Settings]\nLogging=0\nDevice=0\nOSCListen=%1\nX32Host=127.0.0.1\nX32Port=%2\n"
+                                 "NetPort=%3\nNetVideo=%4\n")
+                      .arg(oscPort)
+                      .arg(oscReplies.port)
+                      .arg(nv::test::FreeTcpPorts(2))
+                      .arg(nv::test::FreeTcpPorts(4))
+                      .toUtf8());
     }
     WriteSilentWav(dir.filePath(QStringLiteral("show/long.wav")), 60);
     QByteArray bytes;
@@ -228,6 +234,7 @@ int main(int argc, char** argv) {
     env.remove(QStringLiteral("DISPLAY"));
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir.filePath(QStringLiteral("show")));
+    guard.Stage("starting the program");
     p.start(program, {QStringLiteral("--headless"), show});
     QByteArray err;
     QElapsedTimer up;
@@ -239,6 +246,7 @@ int main(int argc, char** argv) {
     }
     if (!err.contains("running without a window")) {
         std::fprintf(stderr, "bench_osc: the program did not start: %s\n", err.constData());
+        std::printf("osc: failed | the program did not start within 20 s\n");
         return 1;
     }
     auto finish = [&p] {
@@ -267,7 +275,7 @@ int main(int argc, char** argv) {
         if (i >= 10) rtt.push_back(*r);  // the first few warm the path up
     }
     if (rtt.empty()) {
-        std::fprintf(stderr, "bench_osc: no ping was answered\n");
+        std::printf("osc: failed | no ping was answered\n");
         finish();
         return 1;
     }

@@ -7,7 +7,9 @@
 //   ping-behind-moves: "ping" answered while one 64 KB datagram of "move-" is being run, beside
 //     ping when idle; limit 100 ms;
 //   memory at 200 random valid OSC commands a second for 60 s: the program's resident memory
-//     growth, limit 64 MiB; Stop All at the end against the time the sink went quiet.
+//     growth, limit 64 MiB, and what is left 2 s after the Stop All that ends it; Stop All at the
+//     end against the time the sink went quiet, and against the time the program reached it.
+//     NV_BENCH_FLOOD_SECONDS runs the flood longer (a soak by hand: 600 for ten minutes).
 // Nothing is asserted.
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,10 +20,12 @@
 #include <QUdpSocket>
 #include <QWebSocket>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "BenchGuard.h"
 #include "ConnectionFlood.h"
 #include "WebRemoteRig.h"
 #include "remote/osc/OSCQt.h"
@@ -96,6 +100,10 @@ long RssKiB(qint64 pid) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    const int floodSeconds = std::clamp(qEnvironmentVariableIntValue("NV_BENCH_FLOOD_SECONDS"), 0, 3600);
+    const qint64 floodMs = (floodSeconds > 0 ? floodSeconds : 60) * 1000LL;
+    nv::bench::BenchGuard guard("remote", std::chrono::seconds(600 + floodMs / 1000));
+    guard.Stage("starting the program, velmori and the sound server");
     nv::RaiseFileLimit();
     std::vector<RigTone> tones;
     for (int i = 0; i < 24; ++i)
@@ -104,8 +112,9 @@ int main(int argc, char** argv) {
     QString why;
     bool skip = false;
     if (!rig.Start(tones, &why, &skip)) {
-        std::fprintf(stderr, "remote: not measured: %s\n", qPrintable(why));
-        return skip ? 0 : 1;
+        if (skip) nv::bench::CannotRun("remote", why.toStdString());
+        std::printf("remote: failed | %s\n", qPrintable(why));
+        return 1;
     }
     NorvaneInstance& program = rig.Program();
 
@@ -121,6 +130,7 @@ int main(int argc, char** argv) {
     page.sendTextMessage(QStringLiteral("load"));
     WaitUntil([&] { return lastList.startsWith(QLatin1String("24|")); }, 10000);
 
+    guard.Stage("list changes reaching the page");
     std::vector<double> deletes, selections;
     for (int round = 0; round < 8; ++round) {
         const int rows = 24 - round;
@@ -140,6 +150,7 @@ int main(int argc, char** argv) {
     std::printf("list-to-page: %.1f ms | goto-to-page: %.1f ms | limit: 200 ms\n", Median(deletes),
                 Median(selections));
 
+    guard.Stage("page served under a connection flood");
     std::vector<double> quiet, flooded;
     for (int i = 0; i < 5; ++i)
         quiet.push_back(GetPageMs(rig.PagePort()));
@@ -158,6 +169,7 @@ int main(int argc, char** argv) {
     std::printf("page-get-under-flood: %.1f ms (worst %.1f ms) | without flood: %.1f ms | limit: 1000 ms\n",
                 Median(flooded), worst, Median(quiet));
 
+    guard.Stage("ping behind moves");
     QUdpSocket asker;
     asker.bind(QHostAddress::LocalHost, 0);
     const quint16 osc = static_cast<quint16>(program.OscPort());
@@ -178,19 +190,32 @@ int main(int argc, char** argv) {
                 *std::max_element(busy.begin(), busy.end()), Median(idle));
 
     // Stop All heard in the recording: the same measure with nothing else going on first, so the
-    // recorder's own delay is known.
+    // recorder's own delay is known. A ping sent just before it is answered when the program serves
+    // its urgent commands, which is when the Stop All starts: that splits the time heard into the
+    // program's share and the sound path's.
+    double pongMs = -1;
     auto quietAfterStopAll = [&] {
+        while (asker.hasPendingDatagrams())
+            asker.receiveDatagram();
+        // Only the end of the recording is read while waiting: reading all of it on every look
+        // takes the bench tens of milliseconds once minutes are recorded, and would be counted.
+        const std::size_t at = rig.SampleCount();
+        asker.writeDatagram(OscString("/nvsound", QStringLiteral("ping")), QHostAddress::LocalHost, osc);
         flooder.writeDatagram(OscString("/nvsound", QStringLiteral("stopall")), QHostAddress::LocalHost, osc);
         QElapsedTimer stop;
         stop.start();
-        const std::size_t at = rig.Samples().size();
+        pongMs = -1;
         double quietMs = -1;
         WaitUntil(
             [&] {
-                const std::vector<float> s = rig.Samples();
-                if (s.size() < at + WebRemoteRig::kRate / 10) return false;
-                for (std::size_t i = s.size() - WebRemoteRig::kRate / 10; i < s.size(); ++i)
-                    if (std::fabs(s[i]) > 0.005f) return false;
+                while (asker.hasPendingDatagrams())
+                    if (asker.receiveDatagram().data() == "/reply/ping pong" && pongMs < 0)
+                        pongMs = double(stop.nsecsElapsed()) / 1e6;
+                const std::size_t count = rig.SampleCount();
+                if (count < at + WebRemoteRig::kRate / 10) return false;
+                const std::vector<float> s = rig.Samples(count - WebRemoteRig::kRate / 10);
+                for (float v : s)
+                    if (std::fabs(v) > 0.005f) return false;
                 quietMs = double(stop.elapsed()) - 100;
                 return true;
             },
@@ -200,7 +225,9 @@ int main(int argc, char** argv) {
     flooder.writeDatagram(OscString("/nvsound", QStringLiteral("play 3")), QHostAddress::LocalHost, osc);
     WaitUntil([] { return false; }, 1500);
     const double idleStop = quietAfterStopAll();
+    const double idlePong = pongMs;
 
+    guard.Stage("commands that prepare no cue");
     // The same rate for 30 s of commands that prepare no cue: what the remote side itself keeps.
     {
         const char* const light[] = {"ping", "fade", "pause", "resume", "move-", "version"};
@@ -220,7 +247,8 @@ int main(int argc, char** argv) {
                     double(RssKiB(program.Pid()) - start) / 1024.0, n);
     }
 
-    // 200 random valid commands a second for 60 s.
+    guard.Stage("random commands, then Stop All");
+    // 200 random valid commands a second for 60 s (or as long as asked).
     const char* const fixed[] = {"stop", "pause", "resume", "fade", "move+", "move-", "next", "back", "ping", "fadeall"};
     QRandomGenerator random(27);
     const long before = RssKiB(program.Pid());
@@ -229,7 +257,7 @@ int main(int argc, char** argv) {
     QElapsedTimer t;
     t.start();
     int sent = 0;
-    while (t.elapsed() < 60000) {
+    while (t.elapsed() < floodMs) {
         const int kind = random.bounded(14);
         QString text;
         if (kind < 10)
@@ -247,9 +275,18 @@ int main(int argc, char** argv) {
         if (sent % 2000 == 0) samples += QStringLiteral(" %1").arg(double(RssKiB(program.Pid()) - before) / 1024.0, 0, 'f', 1);
     }
     const double floodStop = quietAfterStopAll();
-    std::printf("memory-growth-at-200-osc-per-s: %.1f MiB (from %.1f MiB, %d commands; every 10 s:%s MiB) | limit: 64 MiB\n",
-                double(most - before) / 1024.0, double(before) / 1024.0, sent, qPrintable(samples));
+    const double floodPong = pongMs;
+    // What the program gives back once the cues are stopped and their chains released.
+    WaitUntil([] { return false; }, 2000);
+    const long left = RssKiB(program.Pid());
+    std::printf("memory-growth-at-200-osc-per-s: %.1f MiB (from %.1f MiB, %d commands in %lld s; every 10 s:%s MiB) | limit: 64 MiB\n",
+                double(most - before) / 1024.0, double(before) / 1024.0, sent, floodMs / 1000, qPrintable(samples));
+    std::printf("memory-left-2s-after-flood-and-stop-all: %.1f MiB | taken during the flood: %.1f MiB\n",
+                double(left - before) / 1024.0, double(most - before) / 1024.0);
     std::printf("stop-all-heard-after-flood: %.0f ms | stop-all-heard-idle: %.0f ms (the recorder's delay included)\n",
                 floodStop, idleStop);
+    std::printf("stop-all-reached-after-flood: %.1f ms | stop-all-reached-idle: %.1f ms (a ping sent just before "
+                "it answered)\n",
+                floodPong, idlePong);
     return 0;
 }

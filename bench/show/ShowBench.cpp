@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchGuard.h"
 #include "audio/CueChannels.h"
 #include "audio/OutputDevices.h"
 #include "audio/engine/Audio.h"
@@ -165,6 +167,7 @@ double PeriodMs() {
 struct FirstSound {
     std::atomic<long long> at{0};
     std::atomic<audio::QWORD> otherBytes{0};
+    std::atomic<int> sampleIndex{0};  // of the first sound in its buffer
     audio::DWORD other = 0;
 };
 
@@ -175,10 +178,33 @@ void StampFirstSound(audio::HDSP, audio::DWORD, void* buffer, audio::DWORD lengt
     for (audio::DWORD i = 0; i < length / sizeof(float); ++i) {
         if (s[i] != 0.0f) {
             if (f->other) f->otherBytes.store(audio::ChannelGetPosition(f->other, audio::POS_BYTE));
+            f->sampleIndex.store(static_cast<int>(i));
             f->at.store(Clock::now().time_since_epoch().count(), std::memory_order_release);
             return;
         }
     }
+}
+
+// Where a playing source stood at the end of each period the device mixed, and when: stamped by a
+// DSP on the source's mixer, which runs once the mixer has taken the period from the source.
+struct SourcePeriods {
+    static constexpr int kSize = 4096;
+    std::array<std::atomic<long long>, kSize> at{};
+    std::array<std::atomic<audio::QWORD>, kSize> endBytes{};
+    std::array<std::atomic<int>, kSize> frames{};
+    std::atomic<int> count{0};
+    audio::DWORD source = 0;
+    int mixerChans = 2;
+};
+
+void StampSourcePeriod(audio::HDSP, audio::DWORD, void*, audio::DWORD length, void* user) {
+    auto* p = static_cast<SourcePeriods*>(user);
+    const int n = p->count.load(std::memory_order_relaxed);
+    if (n >= SourcePeriods::kSize) return;
+    p->at[n].store(Clock::now().time_since_epoch().count());
+    p->endBytes[n].store(audio::ChannelGetPosition(p->source, audio::POS_BYTE));
+    p->frames[n].store(static_cast<int>(length / sizeof(float)) / p->mixerChans);
+    p->count.store(n + 1, std::memory_order_release);
 }
 
 // Runs the event loop until `done` or `limitMs` passed.
@@ -380,8 +406,9 @@ void TicksUnderLoad(const QString& dir) {
     Print("level-follow-tick-32-cues-worst", {f.max, f.max}, "limit", 2);
 }
 
-// 4. A cue set to fire at a point of a playing cue's time line: how far past the point the source
-// stands when the triggered cue's first sound is mixed.
+// 4. A cue set to fire at a point of a playing cue's time line: how far past its point the source
+// stands when the triggered cue's first sound is mixed. The point is met by a position sync in the
+// mix and handed to the main thread; the cue's sound comes with a following period.
 void TimelineSpread(const QString& dir) {
     constexpr int kRuns = 20;
     std::vector<nv::CueRecord> records{SoundCue(QStringLiteral("1-Source"), QStringLiteral("tone.mp3"))};
@@ -390,52 +417,75 @@ void TimelineSpread(const QString& dir) {
         auto r = SoundCue(QStringLiteral("%1-At").arg(i + 2), QStringLiteral("tone.flac"));
         r.timeLine = true;
         r.timeLineCue = 1;
-        // Points spread over a tick so that they fall anywhere between two ticks.
+        // Points spread over a run-timer interval, so that they fall anywhere between two ticks.
         r.timeLineSpot = static_cast<float>(1.0 + 0.0137 * i);
         spots.push_back(r.timeLineSpot);
         records.push_back(r);
     }
     BenchShow s(dir, records);
-    // Where the source stood at the tick that fired the cue: the part of the spread that is the
-    // run timer's, the rest being Go and the device.
-    double sourceAtTick = -1;
+    // A tick that fires a trigger: only a point reached by a jump should ever be fired that way.
+    int firedByTick = 0;
     auto runTick = s.show->RunTimerT.OnTimer;
     s.show->RunTimerT.OnTimer = [&](nv::TSVATimer& t) {
         const bool armed = s.show->State().TimelineSourceRow == 0;
-        const audio::QWORD bytes = audio::ChannelGetPosition(s.Stream(0), audio::POS_BYTE);
         runTick(t);
-        if (armed && s.show->State().TimelineSourceRow == -1)
-            sourceAtTick = audio::ChannelBytes2Seconds(s.Stream(0), bytes);
+        if (armed && s.show->State().TimelineSourceRow == -1) ++firedByTick;
     };
-    std::vector<double> spread, detection;
+    std::vector<double> spread;
+    int unmatched = 0;
     for (int i = 0; i < kRuns; ++i) {
         const int row = i + 1;
         s.Select(0);
+        auto periods = std::make_unique<SourcePeriods>();
+        periods->source = s.Stream(0);
+        audio::ChannelInfo info{};
+        if (audio::ChannelGetInfo(s.Mixer(0), &info)) periods->mixerChans = static_cast<int>(info.chans);
+        audio::ChannelSetDSP(s.Mixer(0), StampSourcePeriod, periods.get(), 0);
         s.show->Go().btnPlayClick();
         s.Select(row);
         const double spot = s.show->State().TimelineSpot;
-        sourceAtTick = -1;
         FirstSound first;
         first.other = s.Stream(0);
         audio::ChannelSetDSP(s.Mixer(row), StampFirstSound, &first, 0);
         const bool fired =
             WaitFor([&] { return first.at.load() != 0; }, static_cast<int>(spots[i] * 1000) + 3000);
-        if (fired)
-            spread.push_back(1000.0 *
-                             (audio::ChannelBytes2Seconds(s.Stream(0), first.otherBytes.load()) - spot));
-        else
-            std::fprintf(stderr, "time line %d: the cue did not start\n", i);
-        if (fired && sourceAtTick >= 0) detection.push_back(1000.0 * (sourceAtTick - spot));
+        const double bytesPerSecond = static_cast<double>(audio::ChannelSeconds2Bytes(s.Stream(0), 1.0));
         s.show->Transports().btnStopAllClick();
+        if (!fired) {
+            std::fprintf(stderr, "time line %d: the cue did not start\n", i);
+            continue;
+        }
+        // The source's period mixed at the moment of the first sound (the two DSPs of one period
+        // run microseconds apart, periods are milliseconds apart): where the source stood at the
+        // frame of that first sound, whichever of the two mixers the device took first.
+        const long long at = first.at.load();
+        int best = -1;
+        for (int k = 0; k < periods->count.load(); ++k)
+            if (best < 0 || std::llabs(periods->at[k].load() - at) < std::llabs(periods->at[best].load() - at))
+                best = k;
+        const double periodNs = PeriodMs() * 1e6;
+        if (best >= 0 && std::llabs(periods->at[best].load() - at) < periodNs / 2) {
+            const double endSeconds = static_cast<double>(periods->endBytes[best].load()) / bytesPerSecond;
+            const int frame = first.sampleIndex.load() / std::max(1, periods->mixerChans);
+            const double atSound = endSeconds - double(periods->frames[best].load() - frame) / kRate;
+            spread.push_back(1000.0 * (atSound - spot));
+        } else {
+            ++unmatched;
+            spread.push_back(1000.0 * (static_cast<double>(first.otherBytes.load()) / bytesPerSecond - spot));
+        }
     }
     s.show->RunTimerT.OnTimer = runTick;
-    const Stats d = Summary(detection);
-    Print("timeline-point-passed-at-firing-tick", d, "run-timer interval", 100);
-    Print("timeline-point-passed-at-firing-tick-worst", {d.max, d.max}, "run-timer interval", 100);
     const Stats t = Summary(spread);
-    Print("timeline-trigger-spread", t, "run-timer interval", 100);
-    Print("timeline-trigger-spread-worst", {t.max, t.max}, "run-timer interval + device period",
-          100 + PeriodMs());
+    const double period = PeriodMs();
+    Print("timeline-trigger-spread", t, "device period + 1 ms", period + 1);
+    Print("timeline-trigger-spread-worst", {t.max, t.max}, "device period + 1 ms", period + 1);
+    // A tick that happens to come between the mix passing the point and the sync's delivery fires
+    // the cue just as early; a late one would show in the spread.
+    std::printf("timeline-triggers-fired-by-the-run-timer: %d of %zu | expected: 0 or a few\n", firedByTick,
+                spread.size());
+    if (unmatched > 0)
+        std::fprintf(stderr, "time line: %d first sounds not matched to a period of the source (measured at its end)\n",
+                     unmatched);
 }
 
 // A stereo 44.1 kHz sine of `seconds` into `dir`/`name`, encoded by its extension.
@@ -461,16 +511,15 @@ bool MakeTones(const QString& dir) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    nv::bench::BenchGuard guard("show", std::chrono::minutes(15));
     QTemporaryDir dir;
     if (!dir.isValid()) {
-        std::printf("show: skipped | temporary folder: not available\n");
-        return 0;
+        nv::bench::CannotRun("show", "temporary folder: not available");
     }
     // The show writes its log into the current folder.
     QDir::setCurrent(dir.path());
     if (!MakeTones(dir.path())) {
-        std::printf("show: skipped | ffmpeg program: not installed\n");
-        return 0;
+        nv::bench::CannotRun("show", "ffmpeg program: not installed or failed");
     }
     Selection(dir.path());
     GoLatency(dir.path());

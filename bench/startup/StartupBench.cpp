@@ -14,6 +14,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchGuard.h"
+#include "FreePort.h"
 #include "cuelist/CueRecord.h"
 
 namespace {
@@ -35,19 +37,32 @@ long PeakKiB(qint64 pid) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    nv::bench::BenchGuard guard("startup", std::chrono::minutes(5));
     constexpr int kCues = 1000;
     constexpr int kRuns = 5;
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("program"));
     QDir(dir.path()).mkpath(QStringLiteral("show"));
+    // A runtime folder of its own: the program's single-instance lock lives there, so a copy of the
+    // program running beside the benchmark does not end this one at once.
+    QDir(dir.path()).mkpath(QStringLiteral("run"));
+    QFile::setPermissions(dir.filePath(QStringLiteral("run")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString program = dir.filePath(QStringLiteral("program/norvane"));
     if (!QFile::copy(QStringLiteral(NORVANE_BINARY), program)) return 1;
     QFile::setPermissions(program, QFileDevice::ExeOwner | QFileDevice::ReadOwner);
     {
         QFile ini(dir.filePath(QStringLiteral("program/norvane.ini")));
         ini.open(QIODevice::WriteOnly);
-        // Device 0 keeps time without a sound card, so no start-up message waits for a click.
-        ini.write("[Settings]\nLogging=1\nDevice=0\n");
+        // Device 0 keeps time without a sound card, and every port the program listens on is a free
+        // one, so no start-up message waits for a click.
+        ini.write(QStringLiteral("[Settings]\nLogging=1\nDevice=0\nOSCListen=%1\nX32Port=%2\nNetPort=%3\n"
+                                 "NetVideo=%4\n")
+                      .arg(nv::test::FreeUdpPort())
+                      .arg(nv::test::FreeUdpPort())
+                      .arg(nv::test::FreeTcpPorts(2))
+                      .arg(nv::test::FreeTcpPorts(4))
+                      .toUtf8());
     }
     QByteArray bytes;
     for (int i = 0; i < kCues; ++i) {
@@ -75,12 +90,14 @@ int main(int argc, char** argv) {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.filePath(QStringLiteral("run")));
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QElapsedTimer t;
         t.start();
         p.start(program, {show});
-        if (!p.waitForStarted(10000)) return 1;
+        if (!p.waitForStarted(10000)) nv::bench::CannotRun("startup", "the program did not start");
+        guard.Stage("waiting for the show to load, run " + std::to_string(run + 1));
         bool loaded = false;
         while (t.elapsed() < 20000 && !loaded) {
             QFile f(log);
@@ -94,7 +111,7 @@ int main(int argc, char** argv) {
         ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
         p.waitForFinished(10000);
         if (!loaded) {
-            std::fprintf(stderr, "the show did not load\n");
+            std::printf("startup: failed | the show did not load within 20 s\n");
             return 1;
         }
         times.push_back(ms);

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "BenchGuard.h"
 #include "JackTestServer.h"
 #include "MidiTestClient.h"
 #include "RecordingShow.h"
@@ -83,16 +84,12 @@ class PlainListener {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    if (!nv::test::JackTestServer::Installed()) {
-        std::printf("mtc-trigger-to-go: skipped | jackd: not installed\n");
-        return 0;
-    }
+    nv::bench::BenchGuard guard("timecode", std::chrono::minutes(3));
+    guard.Stage("starting a JACK dummy server");
+    if (!nv::test::JackTestServer::Installed()) nv::bench::CannotRun("timecode", "jackd not installed");
     nv::test::JackTestServer jack;
     QString why;
-    if (!jack.Start(&why)) {
-        std::printf("mtc-trigger-to-go: skipped | jackd: %s\n", qPrintable(why));
-        return 0;
-    }
+    if (!jack.Start(&why)) nv::bench::CannotRun("timecode", "jackd: " + why.toStdString());
     const double periodMs = 512.0 / 48.0;
     constexpr double kFps = 25;
     constexpr int kSeconds = 20;
@@ -131,10 +128,9 @@ int main(int argc, char** argv) {
     };
     link.GetMidi();
     PlainListener plain(client.NotesPort());
-    if (!link.InputOpen()) {
-        std::printf("mtc-trigger-to-go: skipped | port %s did not open\n", qPrintable(client.NotesPort()));
-        return 0;
-    }
+    if (!link.InputOpen())
+        nv::bench::CannotRun("timecode", "MIDI port " + client.NotesPort().toStdString() + " did not open");
+    guard.Stage("time code running past the triggers");
     nv::test::PumpFor(300);
 
     // The code: quarter frame q of the run is sent at t0 + q / (4 fps).

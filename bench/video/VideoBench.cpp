@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchGuard.h"
 #include "FreePort.h"
 #include "NorvaneInstance.h"
 #include "TempDir.h"
@@ -58,14 +59,12 @@ class Player {
 }  // namespace
 
 int main() {
+    nv::bench::BenchGuard guard("video", std::chrono::minutes(5));
     nv::test::NorvaneInstance norvane;
     nv::test::TempDir spare;
     const int port = nv::test::FreeTcpPorts(2);
     const int netVideo = nv::test::FreeTcpPorts(4);
-    if (port <= 0 || netVideo <= 0) {
-        std::printf("video: cannot run: no free TCP ports for the video players\n");
-        return 1;
-    }
+    if (port <= 0 || netVideo <= 0) nv::bench::CannotRun("video", "no free TCP ports for the video players");
     norvane.Set("NetPort", port);
     norvane.Set("NetVideo", netVideo);
     norvane.Set("Logging", 0);

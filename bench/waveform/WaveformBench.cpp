@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "BenchGuard.h"
 #include "editor/WaveformScan.h"
 
 namespace {
@@ -30,6 +31,7 @@ double Worst(const std::vector<double>& v) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    nv::bench::BenchGuard guard("waveform", std::chrono::minutes(5));
     QTemporaryDir dir;
     const QString mp3 = dir.filePath("ten-minutes.mp3");
     QProcess make;

@@ -21,6 +21,7 @@
 #include <memory>
 #include <vector>
 
+#include "BenchGuard.h"
 #include "BrowserDriver.h"
 #include "TestShowFiles.h"
 #include "ToneLevels.h"
@@ -147,9 +148,9 @@ std::vector<double> ProgramFanOut(WebRemoteRig& rig, int clients, int rounds) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    nv::bench::BenchGuard guard("web", std::chrono::minutes(20));
     if (BrowserDriver::ScriptFolder().isEmpty()) {
-        std::printf("web: skipped (chromium or playwright-core missing; run scripts/setup.sh)\n");
-        return 0;
+        nv::bench::CannotRun("web", "chromium or playwright-core missing; run scripts/setup.sh");
     }
     std::vector<RigTone> tones;
     for (int i = 0; i < kCues; ++i)
@@ -158,8 +159,9 @@ int main(int argc, char** argv) {
     QString why;
     bool skip = false;
     if (!rig.Start(tones, &why, &skip)) {
-        std::printf("web: %s (%s)\n", skip ? "skipped" : "failed", qPrintable(why));
-        return skip ? 0 : 1;
+        if (skip) nv::bench::CannotRun("web", why.toStdString());
+        std::printf("web: failed | %s\n", qPrintable(why));
+        return 1;
     }
     QDir().mkpath(rig.Folder("profile"));
     auto browserOwner = std::make_unique<BrowserDriver>(rig.Folder("profile"));

@@ -11,7 +11,15 @@
 // - writers that change several records (moves, inserts, deletes, device remapping) hand the whole
 //   new list to RewriteAll, which replaces the file atomically, so the show is never half changed.
 //
+// Every command that changes cues reads the records, writes them and reads the whole show again;
+// on a show of thousands of cues decoding the same bytes over and over is most of that. So the
+// records as the file held them after the last read or write through this handle are kept, and
+// ReadAll answers from them while the file is still the one they came from (same device, inode,
+// size and modification time): a file changed by anything else is read from disk again.
+//
 // Threads: main thread only.
+#include <sys/types.h>
+
 #include <QFile>
 #include <QString>
 #include <memory>
@@ -55,7 +63,9 @@ class CueFile {
     QByteArray Head(qint64 size);
     CueRecord Read(int k);
     // Every whole record in one read: the loader's path for large shows.
-    std::vector<CueRecord> ReadAll();
+    std::vector<CueRecord> ReadAll() { return Records(); }
+    // The same without a copy: valid until the next call on this file.
+    const std::vector<CueRecord>& Records();
     // Writing at k = Count() appends.
     void Write(int k, const CueRecord& record);
     // Records k, k + 1, ... replaced in place by one write, as Write does for one record. Only for
@@ -72,7 +82,25 @@ class CueFile {
   private:
     void Sync();
 
+    // How the file looks now: what tells a change made by anything else.
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        qint64 size = -1;
+        qint64 modifiedNs = -1;
+        bool operator==(const Identity&) const = default;
+    };
+    bool Identify(Identity& id) const;
+    // The kept records, when the file is still as they found it.
+    bool KnownValid() const;
+    // After a read or a write of ours: the file as it is now holds `known_`.
+    void Remember();
+    void Forget();
+
     std::unique_ptr<QFile> file_ = std::make_unique<QFile>();
+    std::vector<CueRecord> known_;
+    Identity knownAs_;
+    bool hasKnown_ = false;
 };
 
 }  // namespace nv

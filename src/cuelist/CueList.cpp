@@ -80,7 +80,7 @@ void CueList::ReadCues(const QString& mCueFile) {
         runtime_.Reset(count);
         NeedsMainVideo = NeedsSecondVideo = HasPowerCues = false;
 
-        const std::vector<CueRecord> records = file_.ReadAll();
+        const std::vector<CueRecord>& records = file_.Records();
         CuePathResolver resolver(CueFolder);
         for (int i = 0; i < count; ++i)
             if (LoadRow(i, records[i], resolver) == RowOutcome::StopLoading) break;

@@ -40,7 +40,7 @@ const CuePathResolver::Listing& CuePathResolver::ListingOf(const QString& dir) {
                     entry.isDir = S_ISDIR(st.st_mode);
                 }
             }
-            listing.folded.insert(entry.name.toLower(), entry.name);
+            listing.order.push_back(entry.name);
             listing.exact.insert(entry.name, entry);
         }
         ::closedir(d);
@@ -61,31 +61,59 @@ const CuePathResolver::Entry* CuePathResolver::Find(const QString& dir, const QS
     }
     auto exact = l.exact.constFind(name);
     if (exact != l.exact.constEnd()) return &*exact;
+    if (!l.foldedBuilt) {
+        // Only a name whose case differs needs this: most shows never get here.
+        for (const QString& n : l.order)
+            l.folded.insert(n.toLower(), n);
+        l.foldedBuilt = true;
+    }
     auto folded = l.folded.constFind(name.toLower());
     if (folded == l.folded.constEnd()) return nullptr;
     return &*l.exact.constFind(*folded);
 }
 
-QString CuePathResolver::Walk(const QString& path, bool& isFile) {
-    isFile = false;
+namespace {
+QString JoinDir(const QString& dir, const QString& name) {
+    return dir.isEmpty() ? name : dir + (dir.endsWith(QLatin1Char('/')) ? "" : "/") + name;
+}
+}  // namespace
+
+CuePathResolver::Folder CuePathResolver::WalkFolders(const QString& path) {
     const bool absolute = path.startsWith(QLatin1Char('/'));
     const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString current = absolute ? QStringLiteral("/") : QString();
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QString& part = parts[i];
+    for (const QString& part : parts) {
         if (part == QLatin1String(".")) continue;
         if (part == QLatin1String("..")) {
-            current = current.isEmpty() ? part : current + (current.endsWith('/') ? "" : "/") + part;
+            current = JoinDir(current, part);
             continue;
         }
         const Entry* e = Find(current, part);
-        if (!e) return {};
-        const bool last = i == parts.size() - 1;
-        if (!last && !e->isDir) return {};
-        current = current.isEmpty() ? e->name : current + (current.endsWith('/') ? "" : "/") + e->name;
-        if (last) isFile = e->isFile;
+        if (!e || !e->isDir) return {};
+        current = JoinDir(current, e->name);
     }
-    return current;
+    return {true, current};
+}
+
+QString CuePathResolver::Walk(const QString& path, bool& isFile) {
+    isFile = false;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    const QString last = path.mid(slash + 1);
+    // The folders of a name are looked up once per resolver: a show's files mostly share a few.
+    QString folderPath;
+    if (slash > 0) folderPath = path.left(slash);
+    else if (slash == 0) folderPath = QStringLiteral("/");
+    if (last.isEmpty() || last == QLatin1String(".") || last == QLatin1String("..")) {
+        const Folder whole = WalkFolders(path);
+        return whole.found ? whole.path : QString();
+    }
+    auto folder = folders_.constFind(folderPath);
+    if (folder == folders_.constEnd()) folder = folders_.insert(folderPath, WalkFolders(folderPath));
+    if (!folder->found) return {};
+    const Entry* e = Find(folder->path, last);
+    if (!e) return {};
+    isFile = e->isFile;
+    return JoinDir(folder->path, e->name);
 }
 
 QString CuePathResolver::ByTail(const QString& name, bool& isFile, bool anyPath) {

@@ -2,13 +2,15 @@
 // File names inside cue records were often written on Windows: "\" separators, drive letters
 // and a file system that ignores case. CuePathResolver finds such a name on this machine.
 //
-// It reads each folder it needs once and answers from that listing afterwards, so checking the
-// files of a large show costs one directory read per folder rather than one stat per cue. The
+// It reads each folder it needs once and answers from that listing afterwards, and finds each
+// folder a name passes through once, so checking the files of a large show costs one directory
+// read per folder and one lookup per cue rather than one stat per cue. The
 // listing is a snapshot: make a new resolver for each load.
 //
 // Threads: one resolver per thread.
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 namespace nv {
 
@@ -41,18 +43,27 @@ class CuePathResolver {
     struct Listing {
         bool readable = false;
         QHash<QString, Entry> exact;
-        QHash<QString, QString> folded;  // lower-case name -> name on disk
+        QStringList order;               // names in the order the folder listed them
+        bool foldedBuilt = false;
+        QHash<QString, QString> folded;  // lower-case name -> name on disk, made when first needed
     };
 
     QString Joined(const QString& name) const;
     const Listing& ListingOf(const QString& dir);
     // The entry for `name` in `dir`, exact or case-folded; nullptr when there is none.
     const Entry* Find(const QString& dir, const QString& name);
+    struct Folder {
+        bool found = false;
+        QString path;  // as found on disk
+    };
+    // Every component of `path` as a folder, case-blind where the exact name is missing.
+    Folder WalkFolders(const QString& path);
     QString Walk(const QString& path, bool& isFile);
     QString ByTail(const QString& name, bool& isFile, bool anyPath = false);
 
     QString folder_;
     QHash<QString, Listing> listings_;
+    QHash<QString, Folder> folders_;  // folder as written -> as found
 };
 
 // One-off forms for callers that check a single name.

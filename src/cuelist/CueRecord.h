@@ -77,6 +77,9 @@ CueRecord DecodeCueRecord(const unsigned char* bytes);
 
 // Strings are converted to Windows-1252 and cut to their field; pads and reserved bytes are zero.
 CueRecordBytes EncodeCueRecord(const CueRecord& record);
+// The record as decoding its encoded bytes gives it back (texts cut to their fields and put in the
+// file's character set; every other field already has its stored size), without encoding it.
+CueRecord StoredForm(CueRecord record);
 // The records one after another, as a cue file holds them.
 QByteArray EncodeCueRecords(const std::vector<CueRecord>& records);
 

@@ -27,10 +27,14 @@ QString GetString(const unsigned char* b, int offset, int capacity) {
 }
 
 void PutString(unsigned char* b, int offset, int capacity, const QString& text) {
-    QByteArray bytes = ToAnsi(text.left(capacity));
-    if (bytes.size() > capacity) bytes.truncate(capacity);
-    b[offset] = static_cast<unsigned char>(bytes.size());
-    std::memcpy(b + offset + 1, bytes.constData(), bytes.size());
+    b[offset] = static_cast<unsigned char>(ToAnsiInto(text, reinterpret_cast<char*>(b + offset + 1), capacity));
+}
+
+// The text as a read of the field gives it back.
+void Store(QString& text, int capacity) {
+    if (AnsiKeepsWhole(text, capacity)) return;
+    char bytes[256];
+    text = FromAnsi(bytes, ToAnsiInto(text, bytes, capacity));
 }
 
 // Fields shared by both formats (offsets 0..375).
@@ -90,6 +94,22 @@ CueRecord DecodeCueRecord(const unsigned char* b) {
 CueRecord DecodeLegacyCueRecord(const unsigned char* b) {
     CueRecord r;
     DecodeCommon(b, r);
+    return r;
+}
+
+CueRecord StoredForm(CueRecord r) {
+    using namespace CueOffset;
+    Store(r.name, 120);
+    Store(r.file, 120);
+    Store(r.loopMode, 1);
+    Store(r.kind, 2);
+    Store(r.autoAdvance, 2);
+    Store(r.autoPlay, 1);
+    Store(r.powerCommand, 10);
+    Store(r.device, 1);
+    Store(r.action, 1);
+    Store(r.stereo, 1);
+    Store(r.crossFade, 1);
     return r;
 }
 

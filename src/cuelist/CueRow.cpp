@@ -46,10 +46,13 @@ QString CueCallKeyOf(const QString& name) {
 }
 
 QString HotKeyLabel(int hotKey) {
-    if (hotKey >= 1 && hotKey <= 12) return QStringLiteral("F") + QString::number(hotKey);
-    if (hotKey == 13) return QStringLiteral("k");
-    if (hotKey == 14) return QStringLiteral("l");
-    return {};
+    // Made once: every row of every load asks.
+    static const QString labels[] = {QString(),          QStringLiteral("F1"),  QStringLiteral("F2"),
+                                     QStringLiteral("F3"),  QStringLiteral("F4"),  QStringLiteral("F5"),
+                                     QStringLiteral("F6"),  QStringLiteral("F7"),  QStringLiteral("F8"),
+                                     QStringLiteral("F9"),  QStringLiteral("F10"), QStringLiteral("F11"),
+                                     QStringLiteral("F12"), QStringLiteral("k"),   QStringLiteral("l")};
+    return hotKey >= 1 && hotKey <= 14 ? labels[hotKey] : QString();
 }
 
 void FillCueRow(CueTable& t, int i, const CueRecord& r, const QString& cueFolder) {

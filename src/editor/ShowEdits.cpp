@@ -48,14 +48,20 @@ bool ShowEdits::Write(std::size_t at, const std::vector<CueRecord>& from, const 
 bool ShowEdits::Apply(const QString& what,
                       const std::function<std::vector<CueRecord>(std::vector<CueRecord>)>& change,
                       QString* error) {
-    std::vector<CueRecord> before;
+    // The file's own records, not a copy: nothing writes the file before the diff is made.
+    const std::vector<CueRecord>* current = nullptr;
     try {
-        before = file_.ReadAll();
+        current = &file_.Records();
     } catch (const CueFileError& e) {
         if (error) *error = QString::fromStdString(e.what());
         return false;
     }
-    const std::vector<CueRecord> after = change(before);
+    const std::vector<CueRecord>& before = *current;
+    // Room for what a paste adds, so the change does not move the whole show to grow it.
+    std::vector<CueRecord> work;
+    work.reserve(before.size() + 64);
+    work.insert(work.end(), before.begin(), before.end());
+    const std::vector<CueRecord> after = change(std::move(work));
     Step step = Diff(what, before, after);
     if (step.before.empty() && step.after.empty()) return true;
     if (!Write(step.at, step.before, step.after, error, &after)) return false;

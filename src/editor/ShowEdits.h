@@ -25,6 +25,7 @@ class ShowEdits {
 
     // Applies `change` to the current records. False (with `error`) when the file could not be
     // written; nothing is recorded then. An unchanged list records nothing and returns true.
+    // `change` works on its own copy of the records and must not touch the file itself.
     bool Apply(const QString& what,
                const std::function<std::vector<CueRecord>(std::vector<CueRecord>)>& change,
                QString* error = nullptr);

@@ -316,6 +316,7 @@ void CueDispatch::ParseCue(int Row) {
     } else {
         s.TimelineSpot = 9999999;
     }
+    show_.Runs().FollowTimeline();
 
     s.LoadingControls = true;
     LoadEditor(Row);

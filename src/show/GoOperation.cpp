@@ -209,6 +209,8 @@ void GoOperation::SoundCue(int row) {
         show_.RunTimerT.SetEnabled(true);
         show_.ColourRow(row, ShowColour::Running);
         rt.CueRunning[i] = true;
+        // A time-line cue may wait on this one.
+        show_.Runs().FollowTimeline();
         if (s.AdvanceMode == AdvanceMode::AtStart && !s.HoldAdvance) show_.Runs().BumpRow(true);
         return;
     }

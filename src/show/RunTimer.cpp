@@ -26,6 +26,8 @@ namespace nv {
 namespace {
 
 constexpr int kScrollMargin = 10;
+// The spot a selection leaves when its cue is no time-line cue.
+constexpr double kNotArmed = 9999999;
 constexpr int kMinutesPerDay = 1440;
 
 QString MinutesSeconds(double seconds) {
@@ -42,10 +44,61 @@ bool ChainGone(audio::DWORD mixer) {
 
 RunTimer::RunTimer(ShowControl& show) : show_(show) {}
 
+void RunTimer::FollowTimeline() {
+    const ShowState& s = show_.State();
+    const int row = s.TimelineSourceRow;
+    const double spot = s.TimelineSpot;
+    const bool armed = show_.ValidRow(row) && spot >= 0 && spot < kNotArmed;
+    const audio::DWORD channel = armed ? show_.Cues().Runtime().CueStream[static_cast<std::size_t>(row)] : 0;
+    if (timelineSync_ && channel == timelineChannel_ && row == timelineRow_ && spot == timelineSpot_) return;
+    if (timelineSync_) audio::ChannelRemoveSync(timelineChannel_, timelineSync_);
+    timelineSync_ = 0;
+    timelineChannel_ = 0;
+    timelineRow_ = -1;
+    timelineSpot_ = -1;
+    if (!channel) return;
+    const audio::QWORD bytes = audio::ChannelSeconds2Bytes(channel, spot);
+    if (bytes == static_cast<audio::QWORD>(-1)) return;
+    timelineSync_ =
+        audio::ChannelSetSync(channel, audio::SYNC_POS | audio::SYNC_ONETIME, bytes, &RunTimer::TimelineProc, this);
+    if (!timelineSync_) return;
+    timelineChannel_ = channel;
+    timelineRow_ = row;
+    timelineSpot_ = spot;
+}
+
+void RunTimer::TimelineProc(audio::HSYNC handle, audio::DWORD, audio::DWORD, void* user) {
+    static_cast<RunTimer*>(user)->TimelineReached(handle);
+}
+
+void RunTimer::TimelineReached(audio::HSYNC handle) {
+    // A sync of a trigger given up since (another cue selected, fired by the tick) does nothing.
+    if (!handle || handle != timelineSync_) return;
+    timelineSync_ = 0;  // one-time: the engine let go of it
+    const ShowState& s = show_.State();
+    if (s.TimelineSourceRow != timelineRow_ || s.TimelineSpot != timelineSpot_) return;
+    const audio::QWORD bytes = audio::ChannelGetPosition(timelineChannel_, audio::POS_BYTE);
+    const double p = bytes == static_cast<audio::QWORD>(-1) ? timelineSpot_
+                                                            : audio::ChannelBytes2Seconds(timelineChannel_, bytes);
+    FireTimeline(timelineRow_, p);
+}
+
+void RunTimer::FireTimeline(int sourceRow, double position) {
+    ShowState& s = show_.State();
+    const double elapsed = position - StrToFloatSafe(show_.Cell(CueCol::StartTime, sourceRow));
+    s.TimelineSourceRow = -1;
+    show_.Go().PlayaFile(QStringLiteral("timeline"), false);
+    if (LogLevel() > 0)
+        Log(QStringLiteral("Time ") + QString::number(s.TimelineSourceRow) + QLatin1Char(' ') +
+            QString::number(elapsed));
+    FollowTimeline();
+}
+
 void RunTimer::RunTimerTimer() {
     ShowState& s = show_.State();
     auto& rt = show_.Cues().Runtime();
     bool anyRunning = false;
+    FollowTimeline();
     for (int row = 0; row <= show_.LastRow(); ++row) {
         const auto i = static_cast<std::size_t>(row);
         const QString kind = show_.Cell(CueCol::Kind, row);
@@ -81,13 +134,8 @@ void RunTimer::RunTimerTimer() {
         const double remaining = rt.CueLength[i] - elapsed;
         const int f = StrToIntSafe(show_.Cell(CueCol::AutoFade, row));
 
-        if (row == s.TimelineSourceRow && p >= s.TimelineSpot) {
-            s.TimelineSourceRow = -1;
-            show_.Go().PlayaFile(QStringLiteral("timeline"), false);
-            if (LogLevel() > 0)
-                Log(QStringLiteral("Time ") + QString::number(s.TimelineSourceRow) + QLatin1Char(' ') +
-                    QString::number(elapsed));
-        }
+        // A point the source reached by a jump: no sync saw it pass.
+        if (row == s.TimelineSourceRow && p >= s.TimelineSpot) FireTimeline(row, p);
         if (f < 0 && std::abs(f) / 10.0 >= remaining && !audio::ChannelIsSliding(ch, audio::ATTRIB_VOL)) {
             const int t = std::min(show_.Options().fadeDur * 100, std::abs(f) * 100);
             rt.CueFadeSync[i] = show_.Ends().SetFadeEndSync(ch);

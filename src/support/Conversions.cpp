@@ -131,6 +131,25 @@ bool FormatGeneral(double value, int precision, QString& out) {
         out = NumberText(static_cast<long long>(value));
         return true;
     }
+    // Hundredths below 1000 (start and stop times) have at most five digits: written as they are.
+    if (std::fabs(value) < 1000 && precision >= 5) {
+        const long long n = std::llround(value * 100);
+        if (static_cast<double>(n) / 100.0 == value) {
+            const long long a = n < 0 ? -n : n;
+            char text[16];
+            char* p = text;
+            if (n < 0) *p++ = '-';
+            p = std::to_chars(p, text + sizeof text, a / 100).ptr;
+            const int cents = static_cast<int>(a % 100);
+            if (cents != 0) {
+                *p++ = '.';
+                *p++ = static_cast<char>('0' + cents / 10);
+                if (cents % 10 != 0) *p++ = static_cast<char>('0' + cents % 10);
+            }
+            out = QString::fromLatin1(text, p - text);
+            return true;
+        }
+    }
     // Round to the wanted significant digits first: the rounded exponent decides the notation.
     char buf[64];
     const auto res =

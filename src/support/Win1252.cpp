@@ -1,6 +1,7 @@
 #include "support/Win1252.h"
 
 #include <QList>
+#include <algorithm>
 #include <array>
 
 #include "support/SmallText.h"
@@ -37,6 +38,40 @@ QString FromAnsi(const char* bytes, qsizetype length) {
         d[i] = QChar(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char16_t(b));
     }
     return out;
+}
+
+qsizetype ToAnsiInto(QStringView text, char* out, qsizetype capacity) {
+    const qsizetype units = std::min(text.size(), capacity);
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < units && n < capacity; ++i) {
+        const char16_t u = text[i].unicode();
+        if (u < 0x80) {
+            out[n++] = static_cast<char>(u);
+        } else if (QChar::isHighSurrogate(u) && i + 1 < units && QChar::isLowSurrogate(text[i + 1].unicode())) {
+            out[n++] = '?';  // one character outside the plane
+            ++i;
+        } else if (QChar::isSurrogate(u)) {
+            out[n++] = '?';  // a half pair
+        } else {
+            out[n++] = EncodeChar(u);
+        }
+    }
+    return n;
+}
+
+bool AnsiKeepsWhole(QStringView text, qsizetype capacity) {
+    if (text.size() > capacity) return false;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) continue;
+        if (QChar::isSurrogate(u)) return false;
+        const char e = EncodeChar(u);
+        if (e == '?') return false;
+        const auto b = static_cast<unsigned char>(e);
+        // The five undefined bytes read back as the control characters of their value.
+        if (kHigh[b - 0x80] != u) return false;
+    }
+    return true;
 }
 
 QByteArray ToAnsi(const QString& text) {

@@ -17,4 +17,10 @@ inline QString FromAnsi(const QByteArray& bytes) {
 // Plane count as one character and become a single '?'.
 QByteArray ToAnsi(const QString& text);
 
+// The bytes of ToAnsi(text.left(capacity)), at most `capacity` of them, written to `out` without
+// making a QByteArray; returns how many. For the strings of cue records, written by the ten thousand.
+qsizetype ToAnsiInto(QStringView text, char* out, qsizetype capacity);
+// Whether ToAnsiInto keeps every character of the text (FromAnsi of its bytes gives the text back).
+bool AnsiKeepsWhole(QStringView text, qsizetype capacity);
+
 }  // namespace nv

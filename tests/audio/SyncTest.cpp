@@ -100,7 +100,7 @@ TEST_F(SyncTest, MixTimeLoopOfASineIsContinuousAcrossTheJump) {
     // Keep no history, so only the pin of the loop start can keep it decoded.
     EngineOptions o;
     o.offline = true;
-    o.historyBytes = 0;
+    o.historyMs = 0;
     o.aheadChunks = 4;
     ResetEngine(o);
     ASSERT_TRUE(Init(1, kRate, 0));
@@ -129,7 +129,11 @@ TEST_F(SyncTest, MixTimeLoopOfASineIsContinuousAcrossTheJump) {
     }
     auto* stream = CurrentEngine().Handles().FindAs<SourceStream>(s, Kind::Stream);
     ASSERT_NE(stream, nullptr);
-    EXPECT_EQ(stream->Cache()->Redecodes(), 0);  // the loop start never had to be decoded again
+    // The loop start never had to be decoded again: its pin kept it (the body past the pin's two
+    // chunks is decoded again on every pass, as nothing is kept behind the play head).
+    EXPECT_EQ(stream->Cache()->TimesDecoded(loopStart), 1);
+    EXPECT_EQ(stream->Cache()->TimesDecoded(loopStart + ChunkCache::kChunkFrames), 1);
+    EXPECT_GT(stream->Cache()->Redecodes(), 0);
 }
 
 TEST_F(SyncTest, SourceThatEndedPlaysAgainAfterARewind) {

@@ -4,6 +4,7 @@
 
 #include "RecordBytes.h"
 #include "cuelist/CueRecord.h"
+#include "support/Win1252.h"
 
 using nv::CueRecord;
 using nv::test::RecordBytes;
@@ -142,6 +143,36 @@ TEST(CueRecordCodec, TextIsWindows1252BothWays) {
     const CueRecord back = nv::DecodeCueRecord(b.data());
     EXPECT_EQ(back.name, r.name);
     EXPECT_EQ(back.file, "??.wav");
+}
+
+// What the program keeps of a record it wrote is what a read of the file gives back, and the
+// bytes written are the code page's, for every kind of text a field may get.
+TEST(CueRecordCodec, TheStoredFormIsWhatAReadGivesBack) {
+    const QString pair = QString::fromUcs4(U"\U0001F3AD");  // one character, two UTF-16 units
+    const QString texts[] = {
+        QStringLiteral("S1-Plain"),
+        QStringLiteral("Café – Œuvre €5"),
+        QStringLiteral("日本.wav"),
+        QString(QChar(0x81)) + QChar(0x85) + QChar(0x9D),  // undefined bytes and a C1 control
+        QStringLiteral("mask ") + pair + QStringLiteral(" here"),
+        QString(119, QLatin1Char('x')) + pair,   // the pair cut by the field's end
+        QString(130, QLatin1Char('y')),           // too long
+        QString(QChar(0xD800)) + QStringLiteral("lone"),
+        QString(),
+    };
+    for (const QString& t : texts) {
+        SCOPED_TRACE(t.toStdString());
+        CueRecord r;
+        r.name = t;
+        r.file = t;
+        r.kind = t;
+        r.powerCommand = t;
+        r.device = t;
+        const auto bytes = nv::EncodeCueRecord(r);
+        EXPECT_TRUE(nv::StoredForm(r) == nv::DecodeCueRecord(bytes.data()));
+        const QByteArray expected = nv::ToAnsi(t.left(120)).left(120);
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(bytes.data()) + 1, bytes[0]), expected);
+    }
 }
 
 TEST(CueRecordCodec, NonBooleanBytesReadTrueAndWriteOne) {

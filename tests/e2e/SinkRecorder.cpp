@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <cstdint>
 #include <cstring>
 
@@ -31,9 +32,10 @@ void SinkRecorder::Stop() {
     }
 }
 
-std::vector<float> SinkRecorder::Samples() const {
+std::vector<float> SinkRecorder::Samples(std::size_t first) const {
     QFile f(file_);
     if (!f.open(QIODevice::ReadOnly)) return {};
+    if (first > 0 && !f.seek(static_cast<qint64>(first) * 2)) return {};
     const QByteArray bytes = f.readAll();
     std::vector<float> out(static_cast<std::size_t>(bytes.size()) / 2);
     for (std::size_t i = 0; i < out.size(); ++i) {
@@ -42,6 +44,10 @@ std::vector<float> SinkRecorder::Samples() const {
         out[i] = static_cast<float>(v) / 32768.0f;
     }
     return out;
+}
+
+std::size_t SinkRecorder::SampleCount() const {
+    return static_cast<std::size_t>(QFileInfo(file_).size()) / 2;
 }
 
 }  // namespace nv::test

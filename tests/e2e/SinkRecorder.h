@@ -5,6 +5,7 @@
 // Threads: one thread (the test's).
 #include <QProcess>
 #include <QString>
+#include <cstddef>
 #include <vector>
 
 namespace nv::test {
@@ -22,8 +23,10 @@ class SinkRecorder {
     bool Started() const { return started_; }
     // Ends the recording; what was recorded stays in the file.
     void Stop();
-    // The samples recorded so far, -1..1.
-    std::vector<float> Samples() const;
+    // The samples recorded so far from sample `first` on, -1..1.
+    std::vector<float> Samples(std::size_t first = 0) const;
+    // How many samples are recorded so far, without reading them.
+    std::size_t SampleCount() const;
 
   private:
     QString file_;

@@ -129,6 +129,64 @@ TEST_F(FadesAndEndsTest, TimeLineCueFiresWhenItsSourcePassesTheSpot) {
     EXPECT_EQ(show->State().TimelineSourceRow, -1);  // fires once
 }
 
+// The point is met at its frame in the mix, with no run-timer tick at all: the cue is started
+// when the block that reaches the point is delivered, and sounds from the next block's first frame.
+TEST_F(FadesAndEndsTest, TimeLineCueFiresAtTheFrameOfItsPoint) {
+    CueRecord trigger = SoundCue("on cue", "three.wav");
+    trigger.timeLine = true;
+    trigger.timeLineCue = 1;
+    trigger.timeLineSpot = 1.25f;  // frame 55125 of the source
+    Load({SoundCue("source", "a.wav"), trigger});
+    Select(0);
+    Go();
+    Select(1);
+    auto advance = [](int frames) {
+        std::vector<float> out(static_cast<std::size_t>(frames) * 2);
+        audio::OfflineAdvance(1, static_cast<audio::DWORD>(frames), out.data());
+        audio::ProcessEvents();
+        return out;
+    };
+    const std::int64_t point = 55125;
+    const auto before = advance(static_cast<int>(point - 1));
+    EXPECT_FALSE(Running(1)) << "fired one frame early";
+    EXPECT_NEAR(before.back(), kTwo, 0.01f);
+    advance(1);
+    EXPECT_TRUE(Running(1)) << "not fired at its frame";
+    EXPECT_EQ(show->State().TimelineSourceRow, -1);
+    const auto after = advance(64);
+    EXPECT_NEAR(after[0], kTwo + kThree, 0.01f) << "the cue does not sound from the next frame";
+}
+
+TEST_F(FadesAndEndsTest, TimeLineCueFollowsItsSourceWhenTheSourceIsPreparedAgainOrJumpsPastThePoint) {
+    CueRecord trigger = SoundCue("on cue", "three.wav");
+    trigger.timeLine = true;
+    trigger.timeLineCue = 1;
+    trigger.timeLineSpot = 2.0f;
+    Load({SoundCue("source", "a.wav"), trigger});
+    // Armed first, the source's chain made and started afterwards without moving the selection:
+    // the next tick puts the sync onto the new chain, and the point is met between ticks.
+    Select(1);
+    show->Channels().LoadBass(QStringLiteral("a.wav"), 0);
+    audio::ChannelPlay(Mixer(0), 1);
+    show->Runs().RunTimerTimer();
+    Render(1.9);
+    EXPECT_FALSE(Running(1));
+    Render(0.2);
+    EXPECT_TRUE(Running(1));
+
+    // A seek past the point: no sync sees it, the tick fires it.
+    show->Transports().btnStopAllClick();
+    Select(0);
+    Go();
+    Select(1);
+    Render(0.1);
+    ASSERT_TRUE(audio::ChannelSetPosition(Stream(0), audio::ChannelSeconds2Bytes(Stream(0), 2.5), audio::POS_BYTE));
+    Render(0.05);
+    EXPECT_FALSE(Running(1));
+    show->Runs().RunTimerTimer();
+    EXPECT_TRUE(Running(1));
+}
+
 TEST_F(FadesAndEndsTest, ClockCueFiresAtTheMinuteItWaitsFor) {
     CueRecord clock = SoundCue("at the hour", "two.wav");
     clock.timeLine = true;

@@ -95,6 +95,22 @@ TEST(ConversionsTest, FormatGeneralKeepsFiveSignificantDigits) {
     }
 }
 
+// Start and stop times are hundredths: every one of them below 1000 reads as the general format of
+// five significant digits does (Qt's own formatting as the reference).
+TEST(ConversionsTest, FormatGeneralWritesHundredthsAsTheyAre) {
+    for (long long n = -99999; n <= 99999; ++n) {
+        const double v = static_cast<double>(n) / 100.0;
+        QString text;
+        ASSERT_TRUE(FormatGeneral(v, 5, text));
+        ASSERT_EQ(text, QString::number(v, 'g', 5)) << n;
+    }
+    for (const float f : {1.1f, 12.34f, 0.07f}) {
+        QString text;
+        ASSERT_TRUE(FormatGeneral(f, 5, text));
+        EXPECT_EQ(text, QString::number(static_cast<double>(f), 'g', 5)) << f;
+    }
+}
+
 TEST(ConversionsTest, FormatGeneralRefusesValuesWithoutAText) {
     for (const double v :
          {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {

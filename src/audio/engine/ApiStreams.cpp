@@ -36,7 +36,8 @@ HSTREAM MakeSourceStream(Engine& e, Device* d, std::unique_ptr<Decoder> decoder,
     const int rate = decoder->Rate();
     const int bits = decoder->SourceBits();
     auto cache =
-        std::make_shared<ChunkCache>(std::move(decoder), e.Options().historyBytes, e.Options().aheadChunks);
+        std::make_shared<ChunkCache>(std::move(decoder), e.HistoryFrames(rate), e.Options().aheadChunks);
+    if (!cache->Ok()) return Fail(ERROR_MEM);
     const DWORD keep =
         flags & (SAMPLE_FLOAT | SAMPLE_MONO | SAMPLE_LOOP | STREAM_AUTOFREE | STREAM_DECODE | STREAM_PRESCAN);
     auto* s = new SourceStream(ctype, keep | (bits == 8 ? SAMPLE_8BITS : 0), cache, rate);
@@ -230,8 +231,13 @@ BOOL CD_StreamSetTrack(HSTREAM handle, DWORD track) {
     auto decoder = CdDecoder::Open(where, ch->chans == 1, error);
     if (!decoder) return Fail(error);
     auto* holder = new CacheHolder();
-    holder->cache = std::make_shared<ChunkCache>(std::move(decoder), call.engine.Options().historyBytes,
+    const int rate = decoder->Rate();
+    holder->cache = std::make_shared<ChunkCache>(std::move(decoder), call.engine.HistoryFrames(rate),
                                                  call.engine.Options().aheadChunks);
+    if (!holder->cache->Ok()) {
+        delete holder;
+        return Fail(ERROR_MEM);
+    }
     call.engine.Pool().Add(holder->cache);
     Command c;
     c.type = Command::SwapCache;

@@ -1,5 +1,7 @@
 #include "audio/engine/ChunkCache.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -12,27 +14,47 @@ namespace {
 constexpr std::int64_t kUnknownLengthFrames = 6LL * 3600 * 48000;
 }  // namespace
 
-ChunkCache::ChunkCache(std::unique_ptr<Decoder> decoder, std::size_t historyBytes, int aheadChunks)
+ChunkCache::ChunkCache(std::unique_ptr<Decoder> decoder, std::int64_t historyFrames, int aheadChunks)
     : decoder_(std::move(decoder)),
       channels_(decoder_->Channels()),
       seekable_(decoder_->CanSeek()),
-      aheadChunks_(aheadChunks) {
+      aheadChunks_(std::max(0, aheadChunks)),
+      historyChunks_((std::max<std::int64_t>(0, historyFrames) + kChunkFrames - 1) / kChunkFrames) {
     const std::int64_t len = decoder_->LengthFrames();
     // The index leaves room for a length that was only estimated (no pre-scan) and turns out longer.
     const std::int64_t indexed = len >= 0 ? 2 * len + 4 * kChunkFrames : kUnknownLengthFrames;
     index_ = std::vector<std::atomic<Chunk*>>(static_cast<std::size_t>(indexed / kChunkFrames + 1));
     for (auto& slot : index_)
         slot.store(nullptr);
-    everDecoded_.assign(index_.size(), false);
-    const std::size_t chunkBytes = static_cast<std::size_t>(kChunkFrames) * channels_ * sizeof(float);
-    maxChunks_ = historyBytes / chunkBytes + aheadChunks_ + 2 * kPins + 2;
+    timesDecoded_ = std::make_unique<std::atomic<std::uint8_t>[]>(index_.size());
+    for (std::size_t k = 0; k < index_.size(); ++k)
+        timesDecoded_[k].store(0);
+    // Room for everything that may be kept at once: the history, the chunk being played and the
+    // read-ahead past it, and the two chunks of every pin.
+    slots_ = static_cast<std::size_t>(historyChunks_ + 1 + aheadChunks_ + 2 * kPins);
+    const std::size_t chunkFloats = static_cast<std::size_t>(kChunkFrames) * static_cast<std::size_t>(channels_);
+    regionBytes_ = slots_ * chunkFloats * sizeof(float);
+    void* block = regionBytes_ ? ::mmap(nullptr, regionBytes_, PROT_READ | PROT_WRITE,
+                                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
+                               : MAP_FAILED;
+    if (block != MAP_FAILED) {
+        region_ = static_cast<float*>(block);
+        chunks_ = std::make_unique<Chunk[]>(slots_);
+        for (std::size_t k = 0; k < slots_; ++k)
+            chunks_[k].data = region_ + k * chunkFloats;
+        free_.reserve(slots_);
+    } else {
+        failed_.store(true);
+    }
     length_.store(len);
     for (auto& p : pins_)
         p.store(-1);
     pins_[0].store(0);  // the start: a looped or restarted stream always finds it
 }
 
-ChunkCache::~ChunkCache() = default;
+ChunkCache::~ChunkCache() {
+    if (region_) ::munmap(region_, regionBytes_);
+}
 
 void ChunkCache::Pin(std::int64_t frame) {
     if (frame < 0) return;
@@ -51,6 +73,16 @@ bool ChunkCache::Needed(std::int64_t index, std::int64_t playChunk) const {
         if (index == c || index == c + 1) return true;
     }
     return false;
+}
+
+int ChunkCache::TimesDecoded(std::int64_t frame) const {
+    const std::int64_t ci = frame / kChunkFrames;
+    if (ci < 0 || ci >= static_cast<std::int64_t>(index_.size())) return 0;
+    return timesDecoded_[ci].load();
+}
+
+bool ChunkCache::InHistory(std::int64_t index, std::int64_t playChunk) const {
+    return index < playChunk && index >= playChunk - historyChunks_;
 }
 
 std::int64_t ChunkCache::Read(std::int64_t frame, float* out, std::int64_t frames, bool& atEnd, bool block) {
@@ -95,7 +127,7 @@ std::int64_t ChunkCache::Read(std::int64_t frame, float* out, std::int64_t frame
             break;
         }
         const std::int64_t n = std::min(avail, frames - done);
-        std::memcpy(out + done * channels_, c->data.data() + off * channels_,
+        std::memcpy(out + done * channels_, c->data + off * channels_,
                     static_cast<std::size_t>(n) * channels_ * sizeof(float));
         c->lastUse.store(tick, std::memory_order_relaxed);
         hazard_.store(-1, std::memory_order_release);
@@ -116,29 +148,19 @@ bool ChunkCache::WaitFor(std::int64_t frame, int timeoutMs) {
     }
 }
 
-ChunkCache::Chunk* ChunkCache::TakeBuffer(std::int64_t playChunk) {
-    if (!free_.empty()) {
-        Chunk* c = free_.back();
-        free_.pop_back();
-        return c;
-    }
-    if (pool_.size() < maxChunks_) {
-        auto c = std::make_unique<Chunk>();
-        c->data.resize(static_cast<std::size_t>(kChunkFrames) * channels_);
-        bytesHeld_.fetch_add(c->data.size() * sizeof(float));
-        pool_.push_back(std::move(c));
-        return pool_.back().get();
-    }
-    // Evict the least recently used chunk that nobody needs and the reader is not inside.
+template <typename Keep>
+ChunkCache::Chunk* ChunkCache::Evict(const Keep& keep) {
     for (int attempt = 0; attempt < 4; ++attempt) {
         Chunk* victim = nullptr;
-        for (auto& c : pool_) {
-            if (c->index < 0 || Needed(c->index, playChunk)) continue;
-            if (!victim || c->lastUse.load() < victim->lastUse.load()) victim = c.get();
+        for (std::size_t k = 0; k < used_; ++k) {
+            Chunk& c = chunks_[k];
+            if (c.index < 0 || keep(c.index)) continue;
+            if (!victim || c.lastUse.load() < victim->lastUse.load()) victim = &c;
         }
         if (!victim) return nullptr;
         index_[victim->index].store(nullptr, std::memory_order_seq_cst);
         if (hazard_.load(std::memory_order_seq_cst) == victim->index) {
+            // The reader is inside it: put it back and look again.
             index_[victim->index].store(victim, std::memory_order_seq_cst);
             victim->lastUse.store(useClock_.load());
             continue;
@@ -147,6 +169,25 @@ ChunkCache::Chunk* ChunkCache::TakeBuffer(std::int64_t playChunk) {
         return victim;
     }
     return nullptr;
+}
+
+ChunkCache::Chunk* ChunkCache::TakeBuffer(std::int64_t playChunk) {
+    if (!free_.empty()) {
+        Chunk* c = free_.back();
+        free_.pop_back();
+        return c;
+    }
+    // A chunk nobody needs and that is older than the history is reused before the block's next
+    // page is touched, so a stream holds only what it keeps.
+    if (Chunk* c = Evict([&](std::int64_t i) { return Needed(i, playChunk) || InHistory(i, playChunk); }))
+        return c;
+    if (used_ < slots_) {
+        Chunk* c = &chunks_[used_++];
+        bytesHeld_.fetch_add(static_cast<std::size_t>(kChunkFrames) * channels_ * sizeof(float));
+        return c;
+    }
+    // Everything is history or needed; history gives way.
+    return Evict([&](std::int64_t i) { return Needed(i, playChunk); });
 }
 
 bool ChunkCache::DecodeChunk(std::int64_t index, std::int64_t playChunk) {
@@ -178,7 +219,7 @@ bool ChunkCache::DecodeChunk(std::int64_t index, std::int64_t playChunk) {
     if (!c) return false;
     std::int64_t got = 0;
     while (got < kChunkFrames) {
-        const std::int64_t n = decoder_->Read(c->data.data() + got * channels_, kChunkFrames - got);
+        const std::int64_t n = decoder_->Read(c->data + got * channels_, kChunkFrames - got);
         if (n <= 0) break;
         got += n;
     }
@@ -191,8 +232,9 @@ bool ChunkCache::DecodeChunk(std::int64_t index, std::int64_t playChunk) {
         free_.push_back(c);
         return true;
     }
-    if (everDecoded_[index]) redecodes_.fetch_add(1);
-    everDecoded_[index] = true;
+    const std::uint8_t times = timesDecoded_[index].load();
+    if (times > 0) redecodes_.fetch_add(1);
+    if (times < 255) timesDecoded_[index].store(static_cast<std::uint8_t>(times + 1));
     c->index = index;
     c->frames = got;
     c->lastUse.store(useClock_.load());

@@ -1,8 +1,14 @@
 #pragma once
 // Decoded audio of one stream, kept in fixed-size chunks that a decoder pool worker fills ahead of the
-// play head. Recently played chunks stay as history (within a memory budget), and chunks at pinned
+// play head. The chunks just behind the play head stay as history (as many frames as the stream was
+// made with: what a device may go back over to mix its queued output again), and chunks at pinned
 // positions (the stream's start and every position a caller asked for) are never evicted, so a jump
-// back to a loop start finds its audio already decoded.
+// back to a loop start finds its audio already decoded. Anything else is reused for the next chunk.
+//
+// Memory: the chunks live in one block of their own, mapped when the cache is made and unmapped
+// when it goes, so what a stream decoded is given back to the system the moment the stream is freed
+// (not kept by the allocator for later). Pages are taken as chunks are first filled; the block holds
+// room for the history, the read-ahead and every pin, so a stream never holds more than that.
 //
 // Threads: Read() and SetPlayhead() belong to the one thread that renders the stream at a time (the
 // device callback once the stream plays); they never block unless asked to, never allocate. Service()
@@ -22,8 +28,14 @@ class ChunkCache {
   public:
     static constexpr std::int64_t kChunkFrames = 8192;
 
-    ChunkCache(std::unique_ptr<Decoder> decoder, std::size_t historyBytes, int aheadChunks);
+    // historyFrames: frames kept decoded behind the play head; aheadChunks: chunks decoded past it.
+    ChunkCache(std::unique_ptr<Decoder> decoder, std::int64_t historyFrames, int aheadChunks);
     ~ChunkCache();
+    ChunkCache(const ChunkCache&) = delete;
+    ChunkCache& operator=(const ChunkCache&) = delete;
+
+    // False when the block for the chunks could not be mapped (the stream cannot be made).
+    bool Ok() const { return region_ != nullptr; }
 
     int Channels() const { return channels_; }
     // Frames of the whole stream; -1 while unknown. Settles to the exact count when decoding reaches the end.
@@ -52,17 +64,28 @@ class ChunkCache {
     // Chunks decoded a second time after eviction (a loop whose start had been dropped shows here).
     std::int64_t Redecodes() const { return redecodes_.load(); }
     std::int64_t Misses() const { return misses_.load(); }
+    // How often the chunk that holds `frame` was decoded (up to 255).
+    int TimesDecoded(std::int64_t frame) const;
+    // Bytes of chunks filled at least once (the resident part of the block).
     std::size_t BytesHeld() const { return bytesHeld_.load(); }
+    // The most chunks this stream can ever hold at once.
+    std::size_t MaxChunks() const { return slots_; }
+    std::int64_t HistoryChunks() const { return historyChunks_; }
 
   private:
     struct Chunk {
-        std::vector<float> data;
+        float* data = nullptr;  // its place in the block
         std::int64_t index = -1;
         std::int64_t frames = 0;
         std::atomic<std::uint64_t> lastUse{0};
     };
 
     bool Needed(std::int64_t index, std::int64_t playChunk) const;
+    bool InHistory(std::int64_t index, std::int64_t playChunk) const;
+    // The least recently used chunk that `keep` does not hold and the reader is not inside, taken
+    // out of the index; nullptr when there is none.
+    template <typename Keep>
+    Chunk* Evict(const Keep& keep);
     Chunk* TakeBuffer(std::int64_t playChunk);
     bool DecodeChunk(std::int64_t index, std::int64_t playChunk);
 
@@ -70,11 +93,15 @@ class ChunkCache {
     int channels_;
     bool seekable_;
     int aheadChunks_;
-    std::size_t maxChunks_;
+    std::int64_t historyChunks_;
+    std::size_t slots_ = 0;
+    std::size_t regionBytes_ = 0;
+    float* region_ = nullptr;
+    std::unique_ptr<Chunk[]> chunks_;
     std::vector<std::atomic<Chunk*>> index_;
-    std::vector<std::unique_ptr<Chunk>> pool_;  // decoder side only
-    std::vector<Chunk*> free_;                  // decoder side only
-    std::vector<bool> everDecoded_;             // decoder side only
+    std::size_t used_ = 0;       // decoder side only: slots filled at least once, from the first
+    std::vector<Chunk*> free_;   // decoder side only: filled once, free now
+    std::unique_ptr<std::atomic<std::uint8_t>[]> timesDecoded_;  // per chunk, up to 255
     std::int64_t decoderPos_ = 0;               // decoder side only
     bool decoderFailed_ = false;
 

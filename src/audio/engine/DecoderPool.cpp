@@ -1,5 +1,7 @@
 #include "audio/engine/DecoderPool.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -57,9 +59,37 @@ void DecoderPool::Add(std::shared_ptr<ChunkCache> cache) {
 
 void DecoderPool::Remove(const std::shared_ptr<ChunkCache>& cache) {
     cache->Cancel();
-    std::lock_guard<std::mutex> lock(mutex_);
-    caches_.erase(std::remove(caches_.begin(), caches_.end(), cache), caches_.end());
-    ++generation_;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        caches_.erase(std::remove(caches_.begin(), caches_.end(), cache), caches_.end());
+        ++generation_;
+    }
+    ReturnFreedMemory();
+}
+
+void DecoderPool::ReturnFreedMemory() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // The first request of a burst sets the time; later ones ride along.
+        if (!trimWanted_) trimAsked_ = Clock::now();
+        trimWanted_ = true;
+    }
+    wake_.notify_one();
+}
+
+void DecoderPool::TrimIfDue() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!trimWanted_) return;
+        const auto now = Clock::now();
+        // Every worker re-reads the list within a round (a few ms), so after the delay no worker
+        // holds a removed stream any more and its memory is free.
+        if (now - trimAsked_ < kTrimDelay || now - lastTrim_ < kTrimInterval) return;
+        trimWanted_ = false;
+        lastTrim_ = now;
+    }
+    ::malloc_trim(0);
+    trims_.fetch_add(1);
 }
 
 void DecoderPool::Kick() {
@@ -93,10 +123,24 @@ void DecoderPool::Run(const std::atomic<bool>& leave) {
             cache->UnlockService();
         }
         ++rotate;
+        TrimIfDue();
         if (!worked) {
             std::unique_lock<std::mutex> lock(mutex_);
             if (stopping_ || leave.load()) return;
-            if (!kicked_) wake_.wait_for(lock, std::chrono::milliseconds(4));
+            if (!kicked_) {
+                if (caches_.empty() && snapshot.empty()) {
+                    // Nothing to decode: sleep until a stream comes, or until freed memory is due
+                    // to go back, instead of looking every few milliseconds for nothing.
+                    if (trimWanted_)
+                        wake_.wait_until(lock, std::max(trimAsked_ + kTrimDelay, lastTrim_ + kTrimInterval));
+                    else
+                        wake_.wait(lock, [&] {
+                            return kicked_ || stopping_ || leave.load() || trimWanted_ || seen != generation_;
+                        });
+                } else {
+                    wake_.wait_for(lock, std::chrono::milliseconds(4));
+                }
+            }
             kicked_ = false;
             if (seen != generation_) {
                 snapshot = caches_;

@@ -148,6 +148,12 @@ void Engine::SetNotifier(std::function<void()> notifier) {
     notifier_ = std::move(notifier);
 }
 
+std::int64_t Engine::HistoryFrames(int rate) const {
+    if (options_.historyMs >= 0) return static_cast<std::int64_t>(options_.historyMs) * rate / 1000;
+    const unsigned queueMs = std::max<unsigned>(bufferMs.load(), kLongestAutomaticQueueMs);
+    return static_cast<std::int64_t>(queueMs) * rate / 1000 + ChunkCache::kChunkFrames;
+}
+
 void Engine::NotifierLoop() {
     for (;;) {
         // While objects wait for their queued commands, the main thread is called now and then even

@@ -44,9 +44,16 @@ struct EngineOptions {
     // Real mode: list the sound cards through PortAudio (false keeps only the "no sound" device).
     bool realDevices = true;
     int decoderThreads = 2;
-    std::size_t historyBytes = 6u << 20;  // decoded audio kept behind the play head per stream
-    int aheadChunks = 8;                  // decoded audio kept ahead of the play head per stream
+    // Decoded audio kept behind the play head per stream, in ms: what a device may mix again of the
+    // output it queued. -1 follows the output queue (see Engine::HistoryFrames); 0 keeps none (a jump
+    // back then finds only pinned positions decoded).
+    int historyMs = -1;
+    int aheadChunks = 8;  // decoded audio kept ahead of the play head per stream (8192-frame chunks)
 };
+
+// The longest output queue a back end chooses by itself (a sound server's safety queue); the history
+// of a stream covers at least this much when the queue is automatic.
+constexpr unsigned kLongestAutomaticQueueMs = 250;
 
 class Engine {
   public:
@@ -56,6 +63,10 @@ class Engine {
     Engine& operator=(const Engine&) = delete;
 
     const EngineOptions& Options() const { return options_; }
+    // Frames of a stream at `rate` kept decoded behind its play head: the output queue (CONFIG_BUFFER,
+    // or kLongestAutomaticQueueMs when automatic) and one chunk more for what a tempo stream has read
+    // ahead of what it gave out; or what EngineOptions::historyMs asks for.
+    std::int64_t HistoryFrames(int rate) const;
     std::recursive_mutex& CallLock() { return callLock_; }
     HandleTable& Handles() { return handles_; }
     DecoderPool& Pool() { return *pool_; }

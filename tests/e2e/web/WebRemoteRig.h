@@ -45,7 +45,8 @@ class WebRemoteRig {
     quint16 PagePort() const { return static_cast<quint16>(pagePort_); }
     quint16 SocketPort() const { return static_cast<quint16>(socketPort_); }
     // The recorded samples so far; the recording's time 0 is RecordingStartMs (epoch ms, about).
-    std::vector<float> Samples() const { return recorder_->Samples(); }
+    std::vector<float> Samples(std::size_t first = 0) const { return recorder_->Samples(first); }
+    std::size_t SampleCount() const { return recorder_->SampleCount(); }
     qint64 RecordingStartMs() const { return recordingStartMs_; }
     // The level of a tone in each 50 ms window of the recording.
     std::vector<double> Levels(double hz) const;
