@@ -6,6 +6,7 @@
 #include "audio/engine/MixerStream.h"
 #include "audio/engine/NoSoundBackend.h"
 #include "audio/engine/OfflineBackend.h"
+#include "audio/engine/OfflineServerBackend.h"
 #include "audio/engine/PortAudioBackend.h"
 #include "audio/engine/SourceStream.h"
 
@@ -116,10 +117,16 @@ void Engine::EnumerateDevices() {
         devices_.push_back(
             std::make_unique<Device>(*this, 0, "No sound", "offline", 2, std::make_unique<OfflineBackend>()));
         int n = 1;
-        for (const auto& device : options_.offlineDevices)
+        for (const auto& device : options_.offlineDevices) {
+            std::unique_ptr<Backend> backend;
+            if (options_.offlineQueueFrames > 0)
+                backend = std::make_unique<OfflineServerBackend>(
+                    options_.offlineQueueFrames, options_.offlineMarginFrames, options_.offlinePeriodFrames);
+            else
+                backend = std::make_unique<OfflineBackend>(options_.offlineQueued);
             devices_.push_back(
-                std::make_unique<Device>(*this, n++, device.name, "offline", device.speakers,
-                                         std::make_unique<OfflineBackend>(options_.offlineQueued)));
+                std::make_unique<Device>(*this, n++, device.name, "offline", device.speakers, std::move(backend)));
+        }
         return;
     }
     devices_.push_back(std::make_unique<Device>(*this, 0, "No sound", "nosound", 2,

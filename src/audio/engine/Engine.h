@@ -41,6 +41,12 @@ struct EngineOptions {
     // Offline devices queue commands for their playing channels until the next advance, as a sound
     // card's do (for tests of what happens between a command and the mix that applies it).
     bool offlineQueued = false;
+    // Offline devices that behave like a sound server keeping a queue of this many frames, mixed late
+    // (OfflineServerBackend): changes land `offlineMarginFrames` after what was played, served every
+    // `offlinePeriodFrames`. 0 keeps plain offline devices.
+    std::int64_t offlineQueueFrames = 0;
+    int offlineMarginFrames = 0;
+    int offlinePeriodFrames = 256;
     // Real mode: list the sound cards through PortAudio (false keeps only the "no sound" device).
     bool realDevices = true;
     int decoderThreads = 2;
