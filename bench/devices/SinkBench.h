@@ -47,6 +47,9 @@ class MonitorRecording {
     Clock::time_point FirstSoundAfter(Clock::time_point after, double level = 0.05);
     // Arrival time of the first whole 5 ms window quieter than `level` that arrived after `after`.
     Clock::time_point FirstSilenceAfter(Clock::time_point after, double level = 0.001);
+    // Arrival time of the first whole 1 ms window whose peak is below `level` (0..1) that arrived after
+    // `after` (a fade that has begun, on a 1 kHz tone).
+    Clock::time_point FirstBelowAfter(Clock::time_point after, double level);
     // Silent 5 ms windows between the first and the last sound: the drop-outs.
     int GapWindows(double level = 0.01);
     // Seconds from the first sound to the last.
@@ -60,6 +63,26 @@ class MonitorRecording {
     std::mutex mutex_;
     std::vector<std::int16_t> left_;
     std::vector<std::pair<std::size_t, Clock::time_point>> arrivals_;  // end index of a block, when
+};
+
+// The peer a Go is measured against: pacat playing into the sink with a short queue
+// (--latency-msec), fed in real time through its standard input (silence a couple of milliseconds
+// ahead), so that a "Go" is the moment a tone is handed to it.
+class PacatPeer {
+  public:
+    explicit PacatPeer(int latencyMs);
+    ~PacatPeer();
+    bool Started() const { return pid_ > 0; }
+    // Hands a 1 kHz tone of `ms` to pacat now; returns that moment.
+    Clock::time_point Go(int ms);
+
+  private:
+    void Feed();
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::atomic<bool> quit_{false};
+    std::atomic<long> toneLeft_{0};
+    std::thread feeder_;
 };
 
 // Two loops of compiles of a project file (as `make -j2` would), for at most `seconds`; ended by their
@@ -77,8 +100,8 @@ class CompileLoad {
 bool MakeTone(const std::string& path, double hz, double seconds, double amplitude);
 // Every program the benchmarks need is on the PATH; prints the skip line when not.
 bool HaveTools(const char* bench);
-// Starts the engine on PortAudio's "pulse" device (which reaches the benchmark's server); its number, or
-// -1. bufferMs: 0 automatic.
+// Starts the engine on the device that plays into the benchmark's server (the server's own back end);
+// its number, or -1. bufferMs: 0 automatic.
 int StartEngineOnPulse(audio::DWORD bufferMs);
 // file -> tempo -> mixer, made ready on the current device (not played). Returns the mixer.
 audio::HSTREAM MakeCue(const std::string& file);

@@ -220,6 +220,23 @@ std::int64_t Ms(double ms) {
     return static_cast<std::int64_t>(ms * kRate / 1000.0) / kStep * kStep;
 }
 
+// A mix-time procedure ran in the block that holds `frame`: a change on its track lands after it.
+std::int64_t AfterBlockOf(std::int64_t frame) {
+    return (frame / kLateBlock + 1) * kLateBlock;
+}
+
+struct LoopPoints {
+    QWORD start = 0;
+};
+void JumpBack(HSYNC, DWORD channel, DWORD, void* user) {
+    ChannelSetPosition(channel, static_cast<LoopPoints*>(user)->start, POS_BYTE);
+}
+void SecondStage(HSYNC, DWORD channel, DWORD data, void*) {
+    if (data != ATTRIB_VOL) return;
+    ChannelSlideAttribute(channel, ATTRIB_VOL | SLIDE_LOG, 0.0f, 300);
+}
+LoopPoints gLoop;
+
 const Scenario kScenarios[] = {
     {"GoOverAPlayingCue", Ms(1200),
      [](ShowRun& r, const TempFolder& f) {
@@ -317,6 +334,40 @@ const Scenario kScenarios[] = {
          });
          r.At(Ms(700), [c] {
              ChannelSlideAttribute(c.channel, ATTRIB_VOL | SLIDE_LOG, -1.0f, 300);
+             ChannelPlay(c.mixer, 0);
+         });
+     }},
+    {"PauseAfterALoopJumpInTheQueue", Ms(1200),
+     [](ShowRun& r, const TempFolder& f) {
+         const Cue c = MakeCue(f.File("a.wav"));
+         r.Watch(c);
+         gLoop.start = ChannelSeconds2Bytes(c.channel, 0.1);
+         ASSERT_NE(ChannelSetSync(c.channel, SYNC_MIXTIME | SYNC_POS, ChannelSeconds2Bytes(c.channel, 0.4),
+                                  &JumpBack, &gLoop),
+                   0u);
+         ASSERT_TRUE(ChannelPlay(c.mixer, 1));
+         // The jump at 0.4 s is already rendered when the pause comes: the pause lands after it.
+         r.At(Ms(350), [c] { ChannelPause(c.mixer); }, AfterBlockOf(static_cast<std::int64_t>(0.4 * kRate)));
+         r.At(Ms(700), [c] { ChannelPlay(c.mixer, 0); });
+     }},
+    {"TwoStageFadeHeldAfterItsFirstStageLanded", Ms(1000),
+     [](ShowRun& r, const TempFolder& f) {
+         const Cue c = MakeCue(f.File("a.wav"));
+         r.Watch(c);
+         ASSERT_TRUE(ChannelPlay(c.mixer, 1));
+         r.At(Ms(100), [c] {
+             ChannelSetSync(c.channel, SYNC_ONETIME | SYNC_MIXTIME | SYNC_SLIDE, 0, &SecondStage, nullptr);
+             ChannelSlideAttribute(c.channel, ATTRIB_VOL, 0.05f, 200);
+         });
+         // The first stage lands 200 ms after the fade: in the queue when the hold comes.
+         const std::int64_t firstLands = Landing(Ms(100)) + static_cast<std::int64_t>(0.2 * kRate);
+         r.At(Ms(280), [c] {
+             ChannelSlideAttribute(c.channel, ATTRIB_VOL | SLIDE_LOG, 0.0f, 2147483646);
+             ChannelPause(c.mixer);
+         }, AfterBlockOf(firstLands));
+         r.At(Ms(500), [c, &r] {
+             r.Note(c.channel, SYNC_SLIDE, 0, "fade-end");
+             ChannelSlideAttribute(c.channel, ATTRIB_VOL | SLIDE_LOG, 0.0f, 200);
              ChannelPlay(c.mixer, 0);
          });
      }},

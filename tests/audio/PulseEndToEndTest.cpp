@@ -1,5 +1,5 @@
-// End to end: a tone played through PortAudio into a PulseAudio null sink that this test starts, recorded
-// from the sink's monitor with parec and measured with sox.
+// End to end: a tone played through the PulseAudio back end into a null sink of a server this test
+// starts, recorded from the sink's monitor with parec and measured with sox.
 #include <signal.h>
 
 #include <atomic>
@@ -12,7 +12,7 @@
 namespace audio::test {
 namespace {
 
-TEST(PulseEndToEndTest, ToneReachesTheNullSinkThroughPortAudio) {
+TEST(PulseEndToEndTest, ToneReachesTheNullSinkWhole) {
     for (const char* tool : {"pulseaudio", "parec", "sox"})
         if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
     TempFolder dir;
@@ -22,13 +22,8 @@ TEST(PulseEndToEndTest, ToneReachesTheNullSinkThroughPortAudio) {
     EngineOptions o;
     o.realDevices = true;
     ResetEngine(o);
-    int device = -1;
-    DeviceInfo info;
-    for (DWORD d = 1; GetDeviceInfo(d, &info); ++d) {
-        const std::string name = info.name;
-        if (name == "pulse" || (device < 0 && name == "default")) device = static_cast<int>(d);
-    }
-    ASSERT_GT(device, 0) << "PortAudio lists no pulse device";
+    const int device = PulseDeviceNumber();
+    ASSERT_EQ(device, 1) << "the server's default sink is not the first device";
     ASSERT_TRUE(Init(device, 44100, DEVICE_LATENCY)) << ErrorGetCode();
 
     const std::string tone = dir.File("tone.wav");

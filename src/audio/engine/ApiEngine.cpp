@@ -167,6 +167,7 @@ BOOL GetInfo(Info* info) {
     info->speakers = static_cast<DWORD>(d->Speakers());
     info->freq = static_cast<DWORD>(d->Rate());
     info->latency = static_cast<DWORD>(b->LatencyMs());
+    info->queue = static_cast<DWORD>(b->QueueMs());
     info->minbuf = static_cast<DWORD>(std::lround(1000.0 * b->PeriodFrames() / d->Rate())) + info->latency;
     return Ok();
 }

@@ -53,7 +53,10 @@ class Backend {
     // while another thread renders).
     virtual bool QueuesCommands() const { return Threaded(); }
     virtual int PeriodFrames() const = 0;
+    // How late a change is heard (for a plain queue: its length).
     virtual int LatencyMs() const = 0;
+    // The audio kept queued ahead of the speaker.
+    virtual int QueueMs() const { return LatencyMs(); }
     virtual int Rate() const = 0;
 
     // A back end that keeps a long queue on a sound server has the device mix late (LateMixer.h): it is

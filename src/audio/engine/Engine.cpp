@@ -8,6 +8,8 @@
 #include "audio/engine/OfflineBackend.h"
 #include "audio/engine/OfflineServerBackend.h"
 #include "audio/engine/PortAudioBackend.h"
+#include "audio/engine/PulseBackend.h"
+#include "audio/engine/PulseServer.h"
 #include "audio/engine/SourceStream.h"
 
 namespace audio {
@@ -132,9 +134,20 @@ void Engine::EnumerateDevices() {
     devices_.push_back(std::make_unique<Device>(*this, 0, "No sound", "nosound", 2,
                                                 std::make_unique<NoSoundBackend>(updatePeriodMs)));
     if (!options_.realDevices) return;
-    portAudioUp_ = PortAudioBackend::Initialize();
     int n = 1;
-    for (const auto& d : PortAudioBackend::Enumerate()) {
+    // A running sound server's sinks come first, its default sink as device 1; ALSA's routes into the
+    // same server ("pulse", "default", ...) are then left out of PortAudio's list, which keeps the cards
+    // ALSA reaches directly.
+    const PulseServerInfo pulse = ProbePulseServer(std::chrono::milliseconds(1500));
+    const std::vector<std::string> pulseNames = PulseDeviceNames(pulse.sinks);
+    const std::string pulseDriver =
+        pulse.serverName.find("PipeWire") != std::string::npos ? "PipeWire" : "PulseAudio";
+    for (std::size_t i = 0; i < pulse.sinks.size(); ++i)
+        devices_.push_back(std::make_unique<Device>(
+            *this, n++, pulseNames[i], pulseDriver, pulse.sinks[i].channels,
+            std::make_unique<PulseBackend>(pulse.sinks[i].name, bufferMs, updatePeriodMs)));
+    portAudioUp_ = PortAudioBackend::Initialize();
+    for (const auto& d : PortAudioBackend::Enumerate(pulse.running)) {
         devices_.push_back(
             std::make_unique<Device>(*this, n++, d.name, d.hostApi, d.speakers,
                                      std::make_unique<PortAudioBackend>(d.index, bufferMs, updatePeriodMs)));

@@ -166,7 +166,7 @@ void PortAudioBackend::Terminate() {
     gUp = false;
 }
 
-std::vector<PortAudioDevice> PortAudioBackend::Enumerate() {
+std::vector<PortAudioDevice> PortAudioBackend::Enumerate(bool soundServerServed) {
     std::vector<PortAudioDevice> out;
     if (!gUp) return out;
     const PaDeviceIndex def = Pa_GetDefaultOutputDevice();
@@ -178,6 +178,8 @@ std::vector<PortAudioDevice> PortAudioBackend::Enumerate() {
         d.index = i;
         d.name = info->name ? info->name : "";
         const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+        if (api && api->type == paJACK) continue;
+        if (soundServerServed && (d.name == "pulse" || d.name == "pipewire" || d.name == "default")) continue;
         d.hostApi = api && api->name ? api->name : "";
         // Routing devices (default, pulse, pipewire) accept any channel count but are stereo outputs.
         d.speakers = info->maxOutputChannels <= 8 ? info->maxOutputChannels : 2;
