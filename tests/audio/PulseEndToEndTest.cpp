@@ -5,6 +5,10 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "AudioTestSupport.h"
 #include "PulseTestServer.h"
@@ -60,6 +64,130 @@ TEST(PulseEndToEndTest, ToneReachesTheNullSinkWhole) {
     EXPECT_NEAR(StatValue(stat, "Maximum amplitude"), 0.5, 0.05) << stat;
     EXPECT_NEAR(StatValue(stat, "Rough   frequency"), 1000, 50) << stat;
     EXPECT_NEAR(StatValue(stat, "Length \\(seconds\\)"), 1.0, 0.05) << stat;
+}
+
+}  // namespace
+}  // namespace audio::test
+
+namespace audio::test {
+namespace {
+
+// The left and right channels of a 16-bit WAV file that parec wrote, in -1..1.
+bool ReadRecording(const std::string& path, std::vector<float>& left, std::vector<float>& right) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::vector<unsigned char> bytes;
+    unsigned char buf[65536];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        bytes.insert(bytes.end(), buf, buf + n);
+    std::fclose(f);
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        const std::uint32_t size = bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 |
+                                   static_cast<std::uint32_t>(bytes[at + 7]) << 24;
+        if (std::memcmp(&bytes[at], "data", 4) == 0) {
+            for (std::size_t i = at + 8; i + 4 <= bytes.size(); i += 4) {
+                left.push_back(static_cast<std::int16_t>(bytes[i] | bytes[i + 1] << 8) / 32768.0f);
+                right.push_back(static_cast<std::int16_t>(bytes[i + 2] | bytes[i + 3] << 8) / 32768.0f);
+            }
+            return true;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+// Cue A plays on the left; a Go of cue B (a slow sine on the right) is mixed into what the server
+// already holds of A. B must be heard from its very first sample to its last, A without a seam where
+// the queue was written again.
+TEST(PulseEndToEndTest, AGoMixedIntoTheQueueIsHeardWholeAndLeavesWhatPlaysUntouched) {
+    for (const char* tool : {"pulseaudio", "parec"})
+        if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    TempFolder dir;
+    PulseTestServer server(dir.path());
+    ASSERT_TRUE(server.Start()) << "pulseaudio did not start";
+    // Recording first: an idle null sink renders seconds ahead until something asks for a short latency.
+    const std::string recording = dir.File("recorded.wav");
+    const pid_t recorder = server.Record(recording);
+    ASSERT_GT(recorder, 0);
+    EngineOptions o;
+    o.realDevices = true;
+    ResetEngine(o);
+    const int device = PulseDeviceNumber();
+    ASSERT_GT(device, 0);
+    ASSERT_TRUE(Init(device, 44100, DEVICE_LATENCY)) << ErrorGetCode();
+    Info info;
+    ASSERT_TRUE(GetInfo(&info));
+    ASSERT_GE(info.queue, 200u) << "the server keeps no long queue";
+
+    constexpr double kHzA = 440, kHzB = 200, kAmp = 0.5;
+    const std::string a = dir.File("a.wav"), b = dir.File("b.wav");
+    WriteWav(a, Sine(kHzA, 3.0, 44100, 2, kAmp), 2, 44100);
+    WriteWav(b, Sine(kHzB, 1.0, 44100, 2, kAmp), 2, 44100);
+    // A stream just opened may be held back by the server for a second or so.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+
+    auto cue = [](const std::string& file, float pan) {
+        const HSTREAM s = StreamCreateFile(0, file.c_str(), 0, 0, STREAM_DECODE | SAMPLE_FLOAT | STREAM_PRESCAN);
+        const HSTREAM t = FX_TempoCreate(s, STREAM_DECODE | FX_FREESOURCE);
+        const HSTREAM m = Mixer_StreamCreate(44100, 2, MIXER_END | STREAM_AUTOFREE);
+        Mixer_StreamAddChannel(m, t, MIXER_CHAN_MATRIX | STREAM_AUTOFREE | MIXER_CHAN_NORAMPIN);
+        ChannelSetAttribute(t, ATTRIB_PAN, pan);
+        ChannelUpdate(t, 0);
+        return std::pair{m, t};
+    };
+    auto [ma, ta] = cue(a, -1.0f);
+    auto [mb, tb] = cue(b, 1.0f);
+    std::atomic<bool> ended{false};
+    Mixer_ChannelSetSync(
+        tb, SYNC_END, 0, [](HSYNC, DWORD, DWORD, void* u) { *static_cast<std::atomic<bool>*>(u) = true; },
+        &ended);
+    ASSERT_TRUE(ChannelPlay(ma, 1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    ASSERT_TRUE(ChannelPlay(mb, 1));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        ProcessEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(ended) << "B's end was never heard";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    StopProcess(recorder, SIGINT);
+    ShutdownEngine();
+
+    std::vector<float> left, right;
+    ASSERT_TRUE(ReadRecording(recording, left, right)) << recording;
+    // B: from the first sample above the noise to the last, exactly one second, starting at its start.
+    constexpr float kThreshold = 0.005f;
+    std::size_t first = right.size(), last = 0;
+    for (std::size_t i = 0; i < right.size(); ++i) {
+        if (std::fabs(right[i]) > kThreshold) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    ASSERT_LT(first, right.size()) << "B was not heard";
+    const double step = kAmp * std::sin(2 * M_PI * kHzB / 44100);  // B's first sample after zero
+    EXPECT_LT(std::fabs(right[first]), 2.5 * step) << "B's start was cut (first sample " << right[first] << ")";
+    EXPECT_NEAR(static_cast<double>(last - first), 44100.0, 4.0) << "B was shortened or stretched";
+    // A, around B's start (where the queue was written again): a pure sine follows its recurrence
+    // x[n+1] = 2 cos(w) x[n] - x[n-1]; a skipped or doubled stretch breaks it.
+    const double c = 2 * std::cos(2 * M_PI * kHzA / 44100);
+    const std::size_t from = first > 44100 / 2 ? first - 44100 / 2 : 1;
+    double worst = 0;
+    std::size_t worstAt = 0;
+    for (std::size_t n = from; n + 1 < std::min(left.size(), first + 44100 / 2); ++n) {
+        const double r = std::fabs(left[n + 1] - c * left[n] + left[n - 1]);
+        if (r > worst) {
+            worst = r;
+            worstAt = n;
+        }
+    }
+    EXPECT_LT(worst, 0.01) << "A has a seam at sample " << worstAt << " (B starts at " << first << ")";
+    double peak = 0;
+    for (std::size_t n = from; n < first; ++n)
+        peak = std::max(peak, static_cast<double>(std::fabs(left[n])));
+    EXPECT_NEAR(peak, kAmp, 0.02) << "A was not playing when B came";
 }
 
 }  // namespace
