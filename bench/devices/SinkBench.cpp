@@ -25,7 +25,7 @@ namespace {
 constexpr int kRate = 44100;
 constexpr std::size_t kWindow = kRate / 200;  // 5 ms
 
-pid_t SpawnWith(const std::vector<std::string>& args, int out) {
+pid_t SpawnWith(const std::vector<std::string>& args, int out, bool ownSession = false) {
     std::vector<char*> argv;
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -41,8 +41,13 @@ pid_t SpawnWith(const std::vector<std::string>& args, int out) {
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     // Its own process group, so that a shell loop and the compiler it runs end together.
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
+    if (ownSession) {
+        // A session of its own is also a process group of its own.
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    } else {
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+    }
     pid_t pid = -1;
     if (posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ) != 0) pid = -1;
     posix_spawnattr_destroy(&attr);
@@ -135,15 +140,16 @@ Clock::time_point MonitorRecording::FirstSoundAfter(Clock::time_point after, dou
     return {};
 }
 
-Clock::time_point MonitorRecording::FirstSilenceAfter(Clock::time_point after, double level) {
+Clock::time_point MonitorRecording::FirstSilenceAfter(Clock::time_point after, double level, int windowMs) {
     std::lock_guard<std::mutex> lock(mutex_);
     const int threshold = static_cast<int>(level * 32768);
+    const std::size_t window = static_cast<std::size_t>(kRate / 1000 * windowMs);
     std::size_t begin = 0;
     std::size_t quiet = 0;
     for (const auto& [end, when] : arrivals_) {
         for (std::size_t i = begin; i < end; ++i) {
             quiet = std::abs(left_[i]) > threshold ? 0 : quiet + 1;
-            if (when > after && quiet >= kWindow) return when;
+            if (when > after && quiet >= window) return when;
         }
         if (when <= after) quiet = 0;
         begin = end;
@@ -267,13 +273,13 @@ void PacatPeer::Feed() {
     }
 }
 
-CompileLoad::CompileLoad(int seconds) {
+CompileLoad::CompileLoad(int seconds, bool ownSession) {
     const std::string src = NV_SOURCE_DIR;
     for (const char* file : {"Channel.cpp", "ChunkCache.cpp"}) {
         const std::string loop = "end=$(( $(date +%s) + " + std::to_string(seconds) +
                                  " )); while [ $(date +%s) -lt $end ]; do g++ -std=c++20 -O2 -I'" + src +
                                  "/src' -c '" + src + "/src/audio/engine/" + file + "' -o /dev/null; done";
-        pids_.push_back(Launch({"sh", "-c", loop}));
+        pids_.push_back(SpawnWith({"sh", "-c", loop}, -1, ownSession));
     }
 }
 

@@ -45,8 +45,8 @@ class MonitorRecording {
     // Arrival time of the first sample louder than `level` (0..1) that arrived after `after`; nullopt-like
     // Clock::time_point{} when none.
     Clock::time_point FirstSoundAfter(Clock::time_point after, double level = 0.05);
-    // Arrival time of the first whole 5 ms window quieter than `level` that arrived after `after`.
-    Clock::time_point FirstSilenceAfter(Clock::time_point after, double level = 0.001);
+    // Arrival time of the first whole window of `windowMs` quieter than `level` that arrived after `after`.
+    Clock::time_point FirstSilenceAfter(Clock::time_point after, double level = 0.001, int windowMs = 5);
     // Arrival time of the first whole 1 ms window whose peak is below `level` (0..1) that arrived after
     // `after` (a fade that has begun, on a 1 kHz tone).
     Clock::time_point FirstBelowAfter(Clock::time_point after, double level);
@@ -86,10 +86,11 @@ class PacatPeer {
 };
 
 // Two loops of compiles of a project file (as `make -j2` would), for at most `seconds`; ended by their
-// process ids.
+// process ids. `ownSession`: started as from another terminal (a session, and so a scheduling group,
+// of their own, as a build on the show machine runs); else in the benchmark's own session and group.
 class CompileLoad {
   public:
-    explicit CompileLoad(int seconds);
+    CompileLoad(int seconds, bool ownSession);
     ~CompileLoad();
 
   private:
