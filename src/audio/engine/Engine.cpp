@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "audio/engine/MixerStream.h"
+#include "audio/engine/JackBackend.h"
 #include "audio/engine/NoSoundBackend.h"
 #include "audio/engine/OfflineBackend.h"
 #include "audio/engine/OfflineServerBackend.h"
@@ -146,6 +147,12 @@ void Engine::EnumerateDevices() {
         devices_.push_back(std::make_unique<Device>(
             *this, n++, pulseNames[i], pulseDriver, pulse.sinks[i].channels,
             std::make_unique<PulseBackend>(pulse.sinks[i].name, bufferMs, updatePeriodMs)));
+    // A JACK server that runs gets one device, its client "norvane" (JACK or PipeWire's JACK).
+    const JackServerInfo jack = JackBackend::Probe();
+    if (jack.running)
+        devices_.push_back(std::make_unique<Device>(
+            *this, n++, "JACK", "JACK", jack.playbackPorts > 0 ? std::clamp(jack.playbackPorts, 1, 8) : 2,
+            std::make_unique<JackBackend>(&jackConnections, &jackMutex, updatePeriodMs)));
     portAudioUp_ = PortAudioBackend::Initialize();
     for (const auto& d : PortAudioBackend::Enumerate(pulse.running)) {
         devices_.push_back(

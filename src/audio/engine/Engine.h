@@ -82,6 +82,9 @@ class Engine {
     std::atomic<DWORD> mixerBuffer{2};
     std::atomic<DWORD> netTimeoutMs{5000};
     std::atomic<float> masterVolume{1.0f};
+    // The ports a JACK output's out_1, out_2, … connect to (empty: the server's physical playback ports).
+    std::mutex jackMutex;
+    std::vector<std::string> jackConnections;
 
     // Events produced outside any device's mix (direct reads, commands applied by callers).
     EventSink& MainSink() { return mainSink_; }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "audio/engine/BoundedCall.h"
@@ -38,6 +39,7 @@ struct PortAudioBackend::Output {
 
 namespace {
 bool gUp = false;
+bool gJackInside = false;  // PortAudio's JACK host API holds a client
 // PortAudio keeps its open streams in one unguarded list: opens are made one at a time.
 std::mutex gOpenMutex;
 
@@ -152,12 +154,31 @@ bool PortAudioBackend::Initialize() {
     if (gUp) return true;
     StderrSilencer quiet;
     snd_lib_error_set_handler(&QuietAlsa);
-    gUp = Pa_Initialize() == paNoError;
+    {
+        // JACK is served by the engine's own back end. PortAudio's JACK host API would join a running
+        // server as a client of its own and, when that server is killed, abort the whole program in
+        // Pa_Terminate (an assertion on closing the dead client). While PortAudio starts, libjack is
+        // pointed at a server name nobody runs, so that host API finds no server and stays out.
+        static std::mutex envMutex;
+        std::lock_guard<std::mutex> lock(envMutex);
+        const char* was = std::getenv("JACK_DEFAULT_SERVER");
+        const std::string saved = was ? was : "";
+        setenv("JACK_DEFAULT_SERVER", ("norvane-no-portaudio-jack-" + std::to_string(getpid())).c_str(), 1);
+        gUp = Pa_Initialize() == paNoError;
+        if (was)
+            setenv("JACK_DEFAULT_SERVER", saved.c_str(), 1);
+        else
+            unsetenv("JACK_DEFAULT_SERVER");
+    }
+    gJackInside = gUp && Pa_HostApiTypeIdToHostApiIndex(paJACK) >= 0;
     return gUp;
 }
 
 void PortAudioBackend::Terminate() {
     if (!gUp) return;
+    // Should PortAudio hold a JACK client after all, its server may be gone by now, and terminating
+    // would abort the program: it is left to the process's end.
+    if (gJackInside) return;
     // A call still stuck inside PortAudio (a dead sound server) would crash on a terminated library.
     for (int i = 0; i < 20 && AbandonedCalls() > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
