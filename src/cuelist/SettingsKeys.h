@@ -69,6 +69,7 @@ enum class SettingKey {
     AddControl,
     Autocolor,
     GoGuard,
+    JackPorts,
     MRUMax,
     Shadeon,
     OSCSend,

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,6 +154,10 @@ struct Scenario {
     std::int64_t frames;
     Show show;
 };
+
+void PrintTo(const Scenario& s, std::ostream* os) {
+    *os << s.name;
+}
 
 class LateMixTest : public ::testing::TestWithParam<Scenario> {
   protected:

@@ -192,3 +192,48 @@ TEST(PulseEndToEndTest, AGoMixedIntoTheQueueIsHeardWholeAndLeavesWhatPlaysUntouc
 
 }  // namespace
 }  // namespace audio::test
+
+namespace audio::test {
+namespace {
+
+// The device list with a sound server running: its sinks first, the one it plays to by default as
+// device 1, each by the name people see; ALSA's own routes into that server are not listed beside them.
+TEST(PulseEndToEndTest, TheServersSinksComeFirstItsDefaultAsDeviceOne) {
+    for (const char* tool : {"pulseaudio", "pactl"})
+        if (!OnPath(tool)) GTEST_SKIP() << tool << " is not installed";
+    TempFolder dir;
+    PulseTestServer server(dir.path());
+    ASSERT_TRUE(server.Start()) << "pulseaudio did not start";
+    RunCommand("pactl load-module module-null-sink sink_name=nvstage sink_properties=device.description=Stage "
+               "channels=4 >/dev/null 2>&1");
+    RunCommand("pactl set-default-sink nvstage >/dev/null 2>&1");
+    EngineOptions o;
+    o.realDevices = true;
+    ResetEngine(o);
+    std::vector<std::pair<std::string, std::string>> devices;  // name, driver
+    DeviceInfo info;
+    for (DWORD d = 1; GetDeviceInfo(d, &info); ++d)
+        devices.emplace_back(info.name ? info.name : "", info.driver ? info.driver : "");
+    ASSERT_GE(devices.size(), 2u);
+    EXPECT_EQ(devices[0], std::make_pair(std::string("Stage"), std::string("PulseAudio")));
+    EXPECT_EQ(devices[1].second, "PulseAudio");
+    EXPECT_NE(devices[1].first, "Stage");
+    for (const auto& [name, driver] : devices) {
+        EXPECT_NE(name, "pulse") << "ALSA's route into the server is listed beside it";
+        EXPECT_NE(name, "default") << "ALSA's default (the server) is listed beside it";
+        EXPECT_NE(driver, "JACK Audio Connection Kit") << "PortAudio lists JACK";
+    }
+    // The default sink plays with its own channel count, and a device is found again by its name.
+    ASSERT_TRUE(Init(1, 44100, DEVICE_LATENCY)) << ErrorGetCode();
+    Info i;
+    ASSERT_TRUE(GetInfo(&i));
+    EXPECT_EQ(i.speakers, 4u);
+    ShutdownEngine();
+    ResetEngine(o);
+    ASSERT_TRUE(GetDeviceInfo(1, &info));
+    EXPECT_STREQ(info.name, "Stage");
+    ShutdownEngine();
+}
+
+}  // namespace
+}  // namespace audio::test

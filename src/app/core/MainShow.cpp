@@ -115,8 +115,16 @@ MainShow::~MainShow() {
 }
 
 void MainShow::DeviceStateChanged(int device, bool lost, const QString& text) {
-    // A show that went silent is worth a line whatever the logging level.
-    Log(text);
+    // A show that went silent is worth a line whatever the logging level; what the output really does
+    // (its back end, its queue, how late a Go is heard) is shown the same way. Losses are a kind of
+    // their own, so that a quick return is never folded into the loss it ends.
+    if (lost) {
+        op_.Notice(QStringLiteral("output lost"), text, NoticeLevel::Error);
+    } else {
+        const bool trouble = text.contains(QLatin1String("refused")) || text.contains(QLatin1String("ran out")) ||
+                             text.contains(QLatin1String("could not"));
+        op_.Notice(QStringLiteral("output"), text, trouble ? NoticeLevel::Warning : NoticeLevel::Info);
+    }
     if (lost)
         lostDevices_.insert(device);
     else
@@ -172,6 +180,10 @@ bool MainShow::FormCreate(const QStringList& arguments, const QRect& designBound
             },
             Qt::QueuedConnection);
     });
+    std::vector<std::string> jackPorts;
+    for (const QString& port : options_.jackPorts)
+        jackPorts.push_back(port.toStdString());
+    audio::SetJackConnections(jackPorts);
     if (!devices_.EngineStart(engine)) return false;
     engineStarted_ = true;
     // The cue editor's device list is filled as the window comes up; the saved default device is

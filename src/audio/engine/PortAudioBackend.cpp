@@ -402,6 +402,13 @@ int PortAudioBackend::Open(int rate, int channels, RenderFn render) {
     opened_ = true;
     lost_ = false;
     state_.store(DEVICE_STATE_OK);
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%s through PortAudio: %d ms queued at the card; a Go, Stop or level change is heard after it",
+                  info->hostApi >= 0 && Pa_GetHostApiInfo(info->hostApi) ? Pa_GetHostApiInfo(info->hostApi)->name
+                                                                         : "the card",
+                  latencyMs_);
+    pending_.emplace_back(text);
     return ERROR_OK;
 }
 

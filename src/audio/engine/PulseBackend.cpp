@@ -26,6 +26,7 @@ constexpr int kTickMs = 10;
 constexpr std::int64_t kRetryNs = 100'000'000;         // a server that went away is looked for this often
 constexpr std::int64_t kTimingEveryNs = 100'000'000;   // fresh timing from the server this often
 constexpr std::int64_t kUnderrunReportNs = 10'000'000'000;
+constexpr std::int64_t kSettledNs = 1'500'000'000;  // a stream just started may be held back a while
 constexpr int kOpenWaitMs = 2000;
 constexpr int kLoopPriority = 50;  // SCHED_FIFO, as sound servers' own threads commonly run
 // Beyond the sink's latency, what a change keeps clear of the server's read position: the write must
@@ -262,6 +263,7 @@ bool PulseBackend::Start() {
         Unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
         base_ = mix_ ? mix_->WriteHead() : 0;
         serving_ = true;
+        servingSinceNs_ = NowNs();
         ServeMix();
     }
     pa_threaded_mainloop_unlock(loop_);
@@ -273,6 +275,7 @@ void PulseBackend::Stop() {
     pa_threaded_mainloop_lock(loop_);
     running_ = false;
     serving_ = false;
+    servingSinceNs_ = 0;
     if (stream_) Unref(pa_stream_cork(stream_, 1, nullptr, nullptr));
     pa_threaded_mainloop_unlock(loop_);
     fallback_.Stop();
@@ -365,6 +368,7 @@ void PulseBackend::OnStreamState() {
             if (running_) {
                 Unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
                 serving_ = true;
+                servingSinceNs_ = NowNs();
                 ServeMix();
             }
         }
@@ -381,6 +385,7 @@ void PulseBackend::OnStreamState() {
 void PulseBackend::Lose(const std::string& why) {
     const bool wasServing = serving_;
     serving_ = false;
+    servingSinceNs_ = 0;
     lost_ = true;
     lostAtNs_ = NowNs();
     nextTryNs_ = lostAtNs_;
@@ -459,6 +464,20 @@ std::vector<std::string> PulseBackend::Supervise() {
                       "); the mix may run late while the machine is busy (the queue rides it out)");
     }
     const std::int64_t now = NowNs();
+    const std::int64_t since = servingSinceNs_.load();
+    if (since == 0) {
+        described_ = false;
+    } else if (!described_ && now - since >= kSettledNs) {
+        // Once the server has settled on its sink's latency: what the output really does.
+        described_ = true;
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "PulseAudio sink %s: %d ms queued on the server (%s), mixed again on every change; a Go, "
+                      "Stop or level change is heard about %d ms after it is made",
+                      sink_.empty() ? "(the server's default)" : sink_.c_str(), QueueMs(),
+                      bufferSource_.load() == 0 ? "automatic" : "the configured buffer", LatencyMs());
+        out.emplace_back(text);
+    }
     const std::int64_t runs = underruns_.load();
     if (runs > underrunsReported_ && now - underrunReportNs_ >= kUnderrunReportNs) {
         char text[160];

@@ -131,6 +131,10 @@ class PulseBackend : public Backend, public QueueWriter {
     std::int64_t underrunReportNs_ = 0;
     std::atomic<int> rtResult_{-1};
     bool rtReported_ = false;
+    // Since when the stream has taken the mix (0: it does not); once it has settled, what the output
+    // does is told once (watchdog thread).
+    std::atomic<std::int64_t> servingSinceNs_{0};
+    bool described_ = false;
     std::atomic<unsigned> state_{0};
 
     std::mutex noticeMutex_;
