@@ -116,10 +116,13 @@ MainShow::~MainShow() {
 
 void MainShow::DeviceStateChanged(int device, bool lost, const QString& text) {
     // A show that went silent is worth a line whatever the logging level; what the output really does
-    // (its back end, its queue, how late a Go is heard) is shown the same way. Losses are a kind of
-    // their own, so that a quick return is never folded into the loss it ends.
+    // (its back end, its queue, how late a Go is heard) is shown the same way. A loss and a return are
+    // kinds of their own, so that neither is folded into another notice of the output.
+    const bool back = lostDevices_.count(device) > 0 && !lost;
     if (lost) {
         op_.Notice(QStringLiteral("output lost"), text, NoticeLevel::Error);
+    } else if (back) {
+        op_.Notice(QStringLiteral("output back"), text, NoticeLevel::Info);
     } else {
         const bool trouble = text.contains(QLatin1String("refused")) || text.contains(QLatin1String("ran out")) ||
                              text.contains(QLatin1String("could not"));

@@ -7,8 +7,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "audio/engine/BoundedCall.h"
+#include "audio/engine/StderrSilencer.h"
 #include "audio/engine/Types.h"
 
 namespace audio {
@@ -25,8 +27,6 @@ std::int64_t NowNs() {
         .count();
 }
 
-void Quiet(const char*) {}
-
 int ProcessCb(jack_nframes_t frames, void* user) {
     return static_cast<JackBackend*>(user)->Process(frames);
 }
@@ -40,16 +40,33 @@ int PeriodCb(jack_nframes_t frames, void* user) {
 
 }  // namespace
 
-void JackBackend::QuietLibrary() {
-    jack_set_error_function(&Quiet);
-    jack_set_info_function(&Quiet);
+namespace {
+// Opens a client, waiting only so long: a server that is starting or dying can leave the call waiting.
+// A client that opens after the wait gave up is closed by the helper.
+jack_client_t* OpenBounded(const char* name) {
+    struct Result {
+        std::atomic<jack_client_t*> client{nullptr};
+    };
+    auto r = std::make_shared<Result>();
+    // libjack prints every failed connection (no server, the server still starting) on standard error;
+    // the loss is reported once, by the watchdog. (Its messages are the program's to route: the error
+    // function is left alone.)
+    StderrSilencer quiet;
+    const bool done = RunBounded(
+        [r, name] {
+            jack_status_t status{};
+            r->client = jack_client_open(name, JackNoStartServer, &status);
+        },
+        kCallWait, [r] {
+            if (jack_client_t* c = r->client.exchange(nullptr)) jack_client_close(c);
+        });
+    return done ? r->client.load() : nullptr;
 }
+}  // namespace
 
 JackServerInfo JackBackend::Probe() {
-    QuietLibrary();
     JackServerInfo info;
-    jack_status_t status{};
-    jack_client_t* c = jack_client_open(kClientName, JackNoStartServer, &status);
+    jack_client_t* c = OpenBounded(kClientName);
     if (!c) return info;
     info.running = true;
     info.rate = static_cast<int>(jack_get_sample_rate(c));
@@ -92,8 +109,7 @@ std::vector<std::string> JackBackend::Targets() const {
 }
 
 bool JackBackend::OpenClient(std::string& error) {
-    jack_status_t status{};
-    jack_client_t* c = jack_client_open(kClientName, JackNoStartServer, &status);
+    jack_client_t* c = OpenBounded(kClientName);
     if (!c) {
         error = "no JACK server answers";
         return false;
@@ -166,7 +182,6 @@ void JackBackend::CloseClient() {
 int JackBackend::Open(int rate, int channels, RenderFn render) {
     Close();
     std::lock_guard<std::mutex> lock(mutex_);
-    QuietLibrary();
     channels_ = channels;
     rate_ = rate;
     render_ = std::move(render);

@@ -37,8 +37,6 @@ class JackBackend : public Backend {
   public:
     // Asks the server JACK_DEFAULT_SERVER names (or the default one) whether it runs; never starts one.
     static JackServerInfo Probe();
-    // Keeps libjack quiet about servers that are not there (it prints each failed connection).
-    static void QuietLibrary();
 
     // `connections` names, in order, the ports out_1, out_2, … connect to (empty: the physical playback
     // ports); read when the output opens and each time it comes back.

@@ -20,6 +20,7 @@
 
 #include "audio/engine/BoundedCall.h"
 #include "audio/engine/OutputBuffer.h"
+#include "audio/engine/StderrSilencer.h"
 #include "audio/engine/Types.h"
 
 namespace audio {
@@ -57,34 +58,6 @@ std::int64_t NowNs() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-
-// PortAudio's ALSA probing prints a page of diagnostics to stderr, and every failed open a few lines more;
-// keep them out of the program's output. One silencer at a time: two interleaved ones could leave the
-// standard error pointing at /dev/null for good.
-std::mutex gSilenceMutex;
-class StderrSilencer {
-  public:
-    StderrSilencer() : lock_(gSilenceMutex) {
-        std::fflush(stderr);
-        saved_ = dup(2);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 2);
-            close(null);
-        }
-    }
-    ~StderrSilencer() {
-        std::fflush(stderr);
-        if (saved_ >= 0) {
-            dup2(saved_, 2);
-            close(saved_);
-        }
-    }
-
-  private:
-    std::lock_guard<std::mutex> lock_;
-    int saved_ = -1;
-};
 
 // ALSA's own complaints (a sound server refusing the connection on every retry) are reported by the
 // watchdog once, not printed by the library each time.

@@ -55,8 +55,8 @@ class JackOutput : public ::testing::Test {
 };
 
 TEST_F(JackOutput, AServerKilledMidShowDoesNotEndTheProgramAtClose) {
-    // The program plays on no sound card; the JACK server only runs beside it, as on a machine where
-    // another program uses JACK.
+    // No sound server reaches the program's private runtime folder: its first device, where the cue
+    // plays, is the JACK output, and PortAudio lists the cards ALSA reaches beside it.
     NorvaneInstance program;
     const QString show = program.WriteShow({SoundCue(QStringLiteral("Long"), program.WriteWav("long.wav", 20))});
     QString why;
