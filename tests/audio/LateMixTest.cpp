@@ -35,13 +35,14 @@ struct Cue {
     HSTREAM channel = 0;
 };
 
-// file -> tempo -> mixer, as a sound cue is built (not played).
-Cue MakeCue(const std::string& path) {
+// file -> tempo -> mixer, as a sound cue is built (not played); a mixer kept after it stops when
+// `keep`, as the editor's player has it.
+Cue MakeCue(const std::string& path, bool keep = false) {
     Cue c;
     const HSTREAM s = StreamCreateFile(0, path.c_str(), 0, 0, STREAM_DECODE | SAMPLE_FLOAT | STREAM_PRESCAN);
     EXPECT_NE(s, 0u) << ErrorGetCode();
     c.channel = FX_TempoCreate(s, STREAM_DECODE | FX_FREESOURCE);
-    c.mixer = Mixer_StreamCreate(kRate, 2, MIXER_END | STREAM_AUTOFREE);
+    c.mixer = Mixer_StreamCreate(kRate, 2, keep ? MIXER_END : MIXER_END | STREAM_AUTOFREE);
     EXPECT_TRUE(Mixer_StreamAddChannel(c.mixer, c.channel,
                                        MIXER_CHAN_MATRIX | STREAM_AUTOFREE | MIXER_CHAN_NORAMPIN));
     ChannelUpdate(c.channel, 0);
@@ -342,7 +343,7 @@ const Scenario kScenarios[] = {
              ChannelPlay(c.mixer, 0);
          });
      }},
-    {"PauseAfterALoopJumpInTheQueue", Ms(1200),
+    {"PauseBeforeALoopJumpAlreadyQueued", Ms(1200),
      [](ShowRun& r, const TempFolder& f) {
          const Cue c = MakeCue(f.File("a.wav"));
          r.Watch(c);
@@ -351,9 +352,23 @@ const Scenario kScenarios[] = {
                                   &JumpBack, &gLoop),
                    0u);
          ASSERT_TRUE(ChannelPlay(c.mixer, 1));
-         // The jump at 0.4 s is already rendered when the pause comes: the pause lands after it.
-         r.At(Ms(350), [c] { ChannelPause(c.mixer); }, AfterBlockOf(static_cast<std::int64_t>(0.4 * kRate)));
+         // The jump at 0.4 s is already rendered when the pause comes: it is played again after Resume.
+         r.At(Ms(350), [c] { ChannelPause(c.mixer); });
          r.At(Ms(700), [c] { ChannelPlay(c.mixer, 0); });
+     }},
+    {"StopAllOverALoopJumpAlreadyQueued", Ms(800),
+     [](ShowRun& r, const TempFolder& f) {
+         const Cue c = MakeCue(f.File("a.wav"));
+         r.Watch(c);
+         gLoop.start = ChannelSeconds2Bytes(c.channel, 0.1);
+         ASSERT_NE(ChannelSetSync(c.channel, SYNC_MIXTIME | SYNC_POS, ChannelSeconds2Bytes(c.channel, 0.4),
+                                  &JumpBack, &gLoop),
+                   0u);
+         ASSERT_TRUE(ChannelPlay(c.mixer, 1));
+         r.At(Ms(350), [] {
+             Stop();
+             Start();
+         });
      }},
     {"TwoStageFadeHeldAfterItsFirstStageLanded", Ms(1000),
      [](ShowRun& r, const TempFolder& f) {
@@ -374,6 +389,25 @@ const Scenario kScenarios[] = {
              r.Note(c.channel, SYNC_SLIDE, 0, "fade-end");
              ChannelSlideAttribute(c.channel, ATTRIB_VOL | SLIDE_LOG, 0.0f, 200);
              ChannelPlay(c.mixer, 0);
+         });
+     }},
+    // Stop All is never held back, neither by a loop jump nor by the next stage of a fade that the
+    // render already started in the queue; a channel kept after it stops shows where it was heard.
+    {"StopAllOverASecondStageAlreadyQueued", Ms(800),
+     [](ShowRun& r, const TempFolder& f) {
+         for (const bool keep : {false, true}) {
+             const Cue c = MakeCue(f.File("a.wav"), keep);
+             if (keep) r.Watch(c);
+             ASSERT_TRUE(ChannelPlay(c.mixer, 1));
+             r.At(Ms(100), [c] {
+                 ChannelSetSync(c.channel, SYNC_ONETIME | SYNC_MIXTIME | SYNC_SLIDE, 0, &SecondStage, nullptr);
+                 ChannelSlideAttribute(c.channel, ATTRIB_VOL, 0.05f, 200);
+             });
+         }
+         // The first stage lands about 300 ms in, after the Stop All lands and before the write head.
+         r.At(Ms(280), [] {
+             Stop();
+             Start();
          });
      }},
     {"SeekWhilePlaying", Ms(800),

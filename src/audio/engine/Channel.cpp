@@ -77,7 +77,7 @@ void Channel::UnlinkEffect(Effect* e) {
 void Channel::Fire(Sync* s, DWORD data, RenderContext& ctx) {
     if (s->onetime) UnlinkSync(s);
     if (s->mixtime) {
-        ctx.sink->MixTimeRan();
+        ctx.sink->MixTimeRan(s->onetime);
         s->proc(s->handle, handle, data, s->user);
         if (s->onetime) ctx.sink->Release(s);
         return;

@@ -31,8 +31,9 @@ class EventSink {
     // Hands an object (a channel tree, a sync, an effect, a matrix or cache block) over for freeing on the
     // caller side. Never fails and never frees on the calling thread.
     virtual void Release(Object* object) = 0;
-    // A mix-time procedure is about to run (what it does is part of the render and cannot be redone).
-    virtual void MixTimeRan() {}
+    // A mix-time procedure is about to run. A one-time one runs only this once: what it does is part of
+    // the render from here on and cannot be played again.
+    virtual void MixTimeRan(bool oneTime) {}
 };
 
 struct Command {

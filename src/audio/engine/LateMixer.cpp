@@ -87,8 +87,8 @@ Track* LateMixer::TrackOf(Channel* ch) const {
     return top->track;
 }
 
-std::int64_t LateMixer::ChangeBlock(const Track* tr) const {
-    return std::max({batch_, tr->barrier, tr->first});
+std::int64_t LateMixer::ChangeBlock(const Track* tr, bool keepsState) const {
+    return keepsState ? std::max({batch_, tr->barrier, tr->first}) : std::max(batch_, tr->first);
 }
 
 std::int64_t LateMixer::Room() const {
@@ -134,9 +134,9 @@ void LateMixer::Release(Object* object) {
     ch->releasePending = true;
 }
 
-void LateMixer::MixTimeRan() {
-    // Rendering block b, the stamp is the end of b: nothing before it may be mixed again.
-    if (current_) current_->barrier = std::max(current_->barrier, stamp_ / kB);
+void LateMixer::MixTimeRan(bool oneTime) {
+    // Rendering block b, the stamp is the end of b: the channel is never put back to before it.
+    if (oneTime && current_) current_->barrier = std::max(current_->barrier, stamp_ / kB);
 }
 
 void LateMixer::Cancel(Track* tr, std::int64_t block, bool gainOnly) {
@@ -178,6 +178,8 @@ void LateMixer::StartTrack(Track* tr, std::int64_t block) {
         return;
     }
     Channel* top = tr->top;
+    // One open track per channel: an older one still open ends where this one begins.
+    if (top->track && top->track->end > block) CutAt(top->track, block, false, false);
     tr->first = block;
     tr->end = Track::kOpen;
     tr->barrier = block;
@@ -351,7 +353,13 @@ void LateMixer::AppendBlock(float* out) {
     master_[static_cast<std::size_t>(b % blocks_)] = device_.engine_.masterVolume.load(std::memory_order_relaxed);
     for (int i = 0; i < trackCount_; ++i) {
         Track* tr = tracks_[static_cast<std::size_t>(i)];
-        if (tr->end == Track::kOpen && tr->first <= b) RenderTrackBlock(tr, b);
+        if (tr->end != Track::kOpen || tr->first > b) continue;
+        if (tr->top->state != ACTIVE_PLAYING) {
+            // Left the mix by a way that did not end its track (nothing should): it ends here, unheard.
+            tr->end = b;
+            continue;
+        }
+        RenderTrackBlock(tr, b);
     }
     write_ = b + 1;
     SumBlock(b, out);
@@ -554,12 +562,14 @@ void LateMixer::BeginBatch(std::int64_t earliest) {
     ++batchId_;
 }
 
-void LateMixer::RestoreTree(Track* tr, std::int64_t b, bool positionsOnly) {
+void LateMixer::RestoreTree(Track* tr, std::int64_t b, bool positionsOnly, std::int64_t levels) {
     Channel* top = tr->top;
     const TrackBlock& tb = tr->At(b);
-    if (!positionsOnly) {
-        top->vol = tb.vol;
-        top->pan = tb.pan;
+    if (levels == kSameBlock) levels = b;
+    const bool setLevels = !positionsOnly && levels != Track::kOpen;
+    if (setLevels) {
+        top->vol = tr->At(levels).vol;
+        top->pan = tr->At(levels).pan;
     }
     if (top->ctype == CTYPE_MIXER) {
         auto* m = static_cast<MixerStream*>(top);
@@ -573,9 +583,9 @@ void LateMixer::RestoreTree(Track* tr, std::int64_t b, bool positionsOnly) {
             s.channel->Seek(lb.pos);
             s.channel->ended = lb.ended;
             s.finished = lb.ended;
-            if (!positionsOnly) {
-                s.channel->vol = lb.vol;
-                s.channel->pan = lb.pan;
+            if (setLevels) {
+                s.channel->vol = lane->At(levels).vol;
+                s.channel->pan = lane->At(levels).pan;
             }
         }
     } else {
@@ -592,11 +602,19 @@ void LateMixer::CutAt(Track* tr, std::int64_t block, bool restore, bool publishL
     const std::int64_t e = std::max(block, tr->first);
     if (tr->end <= e) return;
     Cancel(tr, e, false);
-    const bool rendered = e < std::min(tr->end, write_);
+    const std::int64_t last = std::min(tr->end, write_);
+    const bool rendered = e < last;
     tr->end = e;
     tr->endedByGain = false;
     tr->redo = tr->regain = Track::kOpen;
-    if (rendered && restore) RestoreTree(tr, e, false);
+    if (rendered && restore) {
+        // A one-time mix-time procedure that ran in the span taken back cannot run again: the channel
+        // goes on from what was heard, with the levels that procedure left (as they stood just after
+        // it, or as they stand now when it ran in the last block rendered).
+        std::int64_t levels = e;
+        if (tr->barrier > e) levels = tr->barrier < last ? tr->barrier : Track::kOpen;
+        RestoreTree(tr, e, false, levels);
+    }
     if (publishLeft) PublishLeft(tr, e, false);
     Changed(e);
 }
@@ -751,11 +769,11 @@ void LateMixer::StopAllAt() {
         Track* tr = tracks_[static_cast<std::size_t>(i)];
         Channel* top = tr->top;
         if (top->track != tr) continue;
-        const std::int64_t f = ChangeBlock(tr);
+        const bool autofree = (top->flags & STREAM_AUTOFREE) != 0;
+        const std::int64_t f = ChangeBlock(tr, false);
         current_ = tr;
         stamp_ = f * kB;
-        const bool autofree = (top->flags & STREAM_AUTOFREE) != 0;
-        const bool queued = f < write_ && tr->end > f;
+        const bool queued = tr->end > f;
         if (queued) CutAt(tr, f, !autofree, true);
         const bool playing = top->state == ACTIVE_PLAYING;
         if (!queued && !playing) continue;
@@ -775,9 +793,18 @@ void LateMixer::Apply(const Command& c) {
     Channel* ch = c.channel;
     RenderContext ctx = Context();
     Track* tr = ch ? TrackOf(ch) : nullptr;
-    const std::int64_t f = tr ? ChangeBlock(tr) : batch_;
-    // The channel sounds in the queued span from f on: the change is mixed into it.
-    const bool queued = tr && f < write_ && tr->end > f;
+    // A Stop, a restart or a free of the whole channel is heard where the batch lands, always; the
+    // rest (Pause, seeks, levels, a source leaving its mixer) render the channel again or put its
+    // levels back, and never reach before a one-time mix-time procedure that ran.
+    bool keepsState = true;
+    if ((c.type == Command::Play || c.type == Command::Free || c.type == Command::Stop) && tr && ch == tr->top)
+        keepsState = false;
+    const std::int64_t f = tr ? ChangeBlock(tr, keepsState) : batch_;
+    // The channel's track sounds from f on (in the queued span, or from the write head on): a change
+    // that takes it out of the mix or renders it again must end or redo it there. Only in the span is
+    // there queued audio to mix again.
+    const bool queued = tr && tr->end > f;
+    const bool inSpan = queued && f < write_;
     current_ = tr;
     stamp_ = f * kB;
     switch (c.type) {
@@ -837,7 +864,7 @@ void LateMixer::Apply(const Command& c) {
                 SnapshotAttributes(tr, ch, f);
                 ch->holdGain = f * kB;
             } else {
-                if (queued) ++atWriteHead;
+                if (inSpan) ++atWriteHead;
                 device_.Apply(c, ctx);
             }
             break;
@@ -851,7 +878,7 @@ void LateMixer::Apply(const Command& c) {
             } else {
                 HandOver(lane);
             }
-            if (queued) ++atWriteHead;
+            if (inSpan) ++atWriteHead;
             break;
         }
         case Command::AddEffect: {
@@ -861,14 +888,14 @@ void LateMixer::Apply(const Command& c) {
                 tr->whole = lane;
             else
                 HandOver(lane);
-            if (queued) ++atWriteHead;
+            if (inSpan) ++atWriteHead;
             break;
         }
         case Command::StopAll:
             StopAllAt();
             break;
         default:
-            if (queued) ++atWriteHead;
+            if (inSpan) ++atWriteHead;
             device_.Apply(c, ctx);
             HandOver(c.extra);
             break;

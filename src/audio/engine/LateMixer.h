@@ -23,9 +23,11 @@
 // channel that stopped) waits in an outbox until the server has played its frame, and so do the
 // published positions, levels and attributes: the show sees what was heard. A change that mixes a span
 // again takes back what that span had made for the channels it changes (a one-time sync goes back on its
-// channel) and the new mix makes it anew. Mix-time procedures (loop jumps, the next stage of a fade) run
-// as the render meets them and cannot be taken back: a change never reaches before the last block in
-// which one ran on the same track.
+// channel) and the new mix makes it anew. Mix-time procedures run as the render meets them; a loop jump
+// simply runs again when its channel is rendered again, but a one-time one (the next stage of a fade)
+// cannot be played again: a Pause, a seek or a level change on that track never reaches before the last
+// block in which one ran. Stop, Stop All and a restart are never held back: they cut the channel where
+// the batch lands, and it keeps the levels the procedure left, from the position that was heard.
 //
 // Threads: MakeTrack/MakeLane on the caller side (under the engine's call lock); everything else on the
 // thread that holds the device's mix token (the back end's thread, or the fallback clock). Never blocks,
@@ -93,7 +95,7 @@ class LateMixer : public EventSink, public SplitRenderer {
     // EventSink: what the render makes, stamped with the frame it belongs to.
     void Push(const Event& event) override;
     void Release(Object* object) override;
-    void MixTimeRan() override;
+    void MixTimeRan(bool oneTime) override;
     // SplitRenderer: a mixer of a split block renders its sources into their lanes.
     std::int64_t RenderSources(MixerStream& mixer, std::int64_t frames, RenderContext& ctx) override;
 
@@ -102,7 +104,11 @@ class LateMixer : public EventSink, public SplitRenderer {
 
     RenderContext Context();
     Track* TrackOf(Channel* ch) const;
-    std::int64_t ChangeBlock(const Track* tr) const;
+    // The block a change to the track lands on: the batch's, but never before the track begins, nor,
+    // for a change that renders the channel again or puts its levels back (`keepsState`), before a
+    // one-time mix-time procedure that ran. A Stop, restart or free of the whole channel lands on the
+    // batch's block all the same: CutAt keeps the levels that procedure left.
+    std::int64_t ChangeBlock(const Track* tr, bool keepsState = true) const;
     bool CanSplit(Track* tr) const;
     void StartTrack(Track* tr, std::int64_t block);
     void RenderTrackBlock(Track* tr, std::int64_t block);
@@ -111,7 +117,11 @@ class LateMixer : public EventSink, public SplitRenderer {
     void CutAt(Track* tr, std::int64_t block, bool restore, bool publishLeft);
     void RedoFrom(Track* tr, std::int64_t block);
     void PrepareGain(Track* tr, std::int64_t block);
-    void RestoreTree(Track* tr, std::int64_t block, bool positionsOnly);
+    // Puts the channel's tree back to the positions it had at `block` and, unless `positionsOnly`, to
+    // the levels it had at block `levels` (kSameBlock: `block`; Track::kOpen: keeps the ones it has)
+    // and into the mix.
+    static constexpr std::int64_t kSameBlock = -1;
+    void RestoreTree(Track* tr, std::int64_t block, bool positionsOnly, std::int64_t levels = kSameBlock);
     void Regain(Track* tr, std::int64_t from);
     void SnapshotAttributes(Track* tr, Channel* ch, std::int64_t block);
     void StopAllAt();

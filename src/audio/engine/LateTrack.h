@@ -104,8 +104,8 @@ class Track : public Object {
 
     std::int64_t first = 0;    // its first block
     std::int64_t end = kOpen;  // the block after its last
-    // Blocks before this one are never mixed again: a mix-time procedure ran in them, and what it did
-    // (a loop jump, the next stage of a fade) cannot be taken back.
+    // Blocks before this one are never rendered again nor have their levels put back: a one-time
+    // mix-time procedure ran in them (the next stage of a fade), and what it did cannot be taken back.
     std::int64_t barrier = 0;
     bool endedByGain = false;  // it ended because a volume slide to -1 landed
     // The first block in which a source lane ended because its volume slide to -1 landed (kOpen: none).
