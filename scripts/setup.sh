@@ -16,12 +16,19 @@ packages=(
   libasound2-plugins
   # MIDI ports, USB DMX, QR code, web remote HTTP server
   librtmidi-dev libftdi1-dev libqrencode-dev libcpp-httplib-dev
+  # linear timecode in and out
+  libltc-dev
   # the video player vidorra
   libmpv-dev
   # tests and benchmarks (ffmpeg: the peer of the engine's capacity benchmark)
   libgtest-dev libgmock-dev libbenchmark-dev ffmpeg clang libclang-rt-14-dev
   # real peers used by the end-to-end tests
-  liblo-tools sox espeak-ng imagemagick pulseaudio pulseaudio-utils jackd2 xvfb xauth chromium ola nodejs
+  liblo-tools sox espeak-ng imagemagick pulseaudio pulseaudio-utils jackd2 xvfb xauth xdotool chromium ola nodejs
+  # the Debian package (scripts/package.sh) and its checks: shlibdeps, lintian, the desktop entry,
+  # the MIME database, the man pages
+  dpkg-dev lintian desktop-file-utils shared-mime-info man-db groff-base
+  # the sACN test's lighting network inside its own namespace (a veth pair)
+  iproute2
 )
 
 missing=()

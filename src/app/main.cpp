@@ -6,6 +6,7 @@
 
 #include "app/core/CommandLine.h"
 #include "app/core/GuardedApplication.h"
+#include "support/FileLimit.h"
 #include "app/core/HeadlessRunner.h"
 #include "app/core/SingleInstance.h"
 
@@ -17,12 +18,20 @@
 
 namespace {
 
-void PrintUsage() {
-    std::fprintf(stderr,
+void PrintUsage(FILE* to) {
+    std::fprintf(to,
                  "usage: norvane [SHOW.cue]              start the desktop program\n"
                  "       norvane --headless [SHOW.cue]   run the show without a window\n"
                  "       norvane --export-csv SHOW.cue OUT.csv\n"
-                 "                                       write the cue list of SHOW.cue as CSV\n");
+                 "                                       write the cue list of SHOW.cue as CSV\n"
+                 "Show control for theatre: a cue list of sounds, videos, MIDI, OSC, DMX and\n"
+                 "lighting cues, fired with one key or remotely.\n"
+                 "\n"
+                 "  --headless    no window: each line on standard input is a text command\n"
+                 "                (play 3, stop, stopall, webremote on, ...)\n"
+                 "  --export-csv  write the cue list as CSV without changing the show\n"
+                 "  -h, --help    print this help and exit\n"
+                 "  --version     print the version and exit\n");
 }
 
 bool HasDisplay() {
@@ -39,15 +48,22 @@ int main(int argc, char* argv[]) {
     if (!args.isEmpty() && args.first() == QLatin1String("--export-csv")) {
         QCoreApplication app(argc, argv);
         if (args.size() != 3) {
-            PrintUsage();
+            PrintUsage(stderr);
             return 2;
         }
         return nv::ExportCsvCommand(args.at(1), args.at(2));
     }
     if (!args.isEmpty() && (args.first() == QLatin1String("--help") || args.first() == QLatin1String("-h"))) {
-        PrintUsage();
+        PrintUsage(stdout);
         return 0;
     }
+    if (!args.isEmpty() && args.first() == QLatin1String("--version")) {
+        std::printf("norvane %s\n", NORVANE_VERSION);
+        return 0;
+    }
+
+    // Every connection costs a descriptor; the show's own files must never run short of them.
+    nv::RaiseFileLimit();
 
     const bool headless = !args.isEmpty() && args.first() == QLatin1String("--headless");
     if (headless) args.removeFirst();
@@ -67,6 +83,8 @@ int main(int argc, char* argv[]) {
     if (window) {
         nv::GuardedApplication<QApplication> app(argc, argv);
         QCoreApplication::setApplicationName(QStringLiteral("norvane"));
+        // The desktop entry the window belongs to (taskbar icon, Wayland's app id).
+        QGuiApplication::setDesktopFileName(QStringLiteral("norvane"));
         // The trim window's preview (libmpv) reads and writes numbers in the C notation; the
         // locale is set here, before other threads run, rather than when the window opens.
         std::setlocale(LC_NUMERIC, "C");

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "audio/FileStream.h"
+#include "audio/engine/AudioLtc.h"
+#include "cuelist/GeneratedSound.h"
 #include "audio/OutputDevices.h"
 #include "audio/PanVolume.h"
 #include "audio/SpeakerMatrix.h"
@@ -93,6 +95,8 @@ void CueChannels::FreeOldChain(int row) {
 audio::HSTREAM CueChannels::CreateSource(const QString& name, const QString& path, bool playlistEntry) {
     const QByteArray file = path.toUtf8();
     const void* f = file.constData();
+    if (IsGeneratedSoundText(name))
+        return audio::LTC_StreamCreate(name.toUtf8().constData(), MonoCue ? kMonoStreamFlags : kFileStreamFlags);
     if (MonoCue) return audio::StreamCreateFile(false, f, 0, 0, kMonoStreamFlags);
     const QString ext = Extension(name);
     if (ext == QLatin1String(".cda") && !playlistEntry) {

@@ -1,4 +1,6 @@
 #include "audio/FileStream.h"
+#include "audio/engine/AudioLtc.h"
+#include "cuelist/GeneratedSound.h"
 
 #include <QFileInfo>
 
@@ -8,6 +10,7 @@ audio::HSTREAM CreateFileStream(const QString& path, audio::DWORD flags, audio::
                                 const QString& extension) {
     const QByteArray file = path.toUtf8();
     const void* f = file.constData();
+    if (IsGeneratedSoundText(path)) return audio::LTC_StreamCreate(file.constData(), flags);
     const QString suffix = QFileInfo(path).suffix();
     const QString ext = !extension.isEmpty() ? extension
                         : suffix.isEmpty()   ? QString()

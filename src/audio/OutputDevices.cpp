@@ -38,13 +38,15 @@ void OutputDevices::ApplyDeviceConfig() {
 
 bool OutputDevices::EngineStart(const EngineStartOptions& o) {
     if ((audio::GetVersion() >> 16) != kVersion24) {
-        op_.ShowError(QStringLiteral("Bass Version problem"),
-                      QStringLiteral("BASS version 2.4 was not loaded"));
+        op_.ShowError(QStringLiteral("Audio engine problem"),
+                      QStringLiteral("The audio engine is not the version this program was built with; "
+                                     "please install Norvane again."));
         return false;
     }
     if ((audio::FX_GetVersion() >> 16) != kVersion24) {
-        op_.ShowError(QStringLiteral("Bass Version problem"),
-                      QStringLiteral("BASS FX version 2.4 was not loaded"));
+        op_.ShowError(QStringLiteral("Audio engine problem"),
+                      QStringLiteral("The audio engine's effects (tempo, equaliser, reverb) are not the "
+                                     "version this program was built with; please install Norvane again."));
         return false;
     }
     audio::SetConfig(audio::CONFIG_FLOATDSP, 1);

@@ -13,6 +13,12 @@ QString CueBackups::dobackup(const QString& cueFileName, bool force) {
     if (force) saveCount_ = 5;
     const QFileInfo info(cueFileName);
     if (saveCount_ <= 4 || cueFileName.isEmpty() || !info.isFile()) return {};
+    // A show without a single cue has nothing worth keeping: an empty copy would only stand beside
+    // it (and outlive it, as an empty show is deleted at the close).
+    if (info.size() == 0) {
+        saveCount_ = 0;
+        return {};
+    }
 
     const QString base = info.fileName().section(QLatin1Char('.'), 0, 0);
     QDir dir = info.absoluteDir();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "cuelist/CueKind.h"
+#include "cuelist/GeneratedSound.h"
 #include "support/Conversions.h"
 #include "support/SmallText.h"
 
@@ -109,6 +110,7 @@ bool NeedsFileCheck(const QString& kind, const QString& file) {
         (kind.size() == 1 && kind.at(0) >= QLatin1Char('3') && kind.at(0) <= QLatin1Char('9')) ||
         kind == QLatin1String("10");
     if (notSound) return false;
-    return !IsNumber(file) && !file.contains(QLatin1String(".com"), Qt::CaseInsensitive);
+    return !IsNumber(file) && !file.contains(QLatin1String(".com"), Qt::CaseInsensitive) &&
+           !IsGeneratedSoundText(file);
 }
 }  // namespace nv

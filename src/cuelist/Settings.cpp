@@ -1,12 +1,14 @@
 #include "cuelist/Settings.h"
 
+#include <cstdio>
+
 #include <QDir>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <map>
 
 #include "support/Conversions.h"
 #include "support/IniFile.h"
+#include "support/ProgramLayout.h"
 #include "support/Log.h"
 
 namespace nv {
@@ -30,11 +32,6 @@ int ItemIndex(const QString& key) {
     bool ok = false;
     const int n = digits.toInt(&ok);
     return ok ? n : -1;
-}
-
-bool DefaultIsWritable(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() && info.isWritable();
 }
 
 }  // namespace
@@ -175,7 +172,11 @@ bool Settings::Write(const std::function<void(SettingsAccess&)>& write) {
     SettingsAccess access(ini);
     write(access);
     if (ini.UpdateFile()) return true;
-    LogIfEnabled(QStringLiteral("Settings not saved: ") + ini.errorString());
+    const QString why = QStringLiteral("Settings not saved to ") + path_ + QStringLiteral(": ") + ini.errorString();
+    LogIfEnabled(why);
+    // Whatever happens to the window (closing, full disk), the operator can still read this.
+    std::fprintf(stderr, "norvane: %s\n", qPrintable(why));
+    std::fflush(stderr);
     return false;
 }
 
@@ -214,22 +215,16 @@ bool Settings::WriteString(SettingKey key, const QString& value) {
 // ---- Locations
 
 QString SettingsFilePath(const QString& programPath) {
-    return SettingsFilePath(programPath, DefaultIsWritable,
-                            QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+    return ProgramLayout::ForFolder(QFileInfo(programPath).absolutePath()).SettingsFile();
 }
 
 QString SettingsFilePath(const QString& programPath, const std::function<bool(const QString&)>& isWritable,
                          const QString& configHome) {
-    const QString folder = QFileInfo(programPath).absolutePath();
-    const QString beside = QDir(folder).filePath(kIniName);
-    // A save creates its new file beside the old one and renames it over, so a writable file in
-    // a folder that may not be written could never be saved.
-    if (isWritable(folder)) return beside;
-    return QDir(configHome).filePath(QStringLiteral("norvane/") + kIniName);
+    return ProgramLayout::ForFolder(QFileInfo(programPath).absolutePath(), configHome, isWritable).SettingsFile();
 }
 
 QString VelmoriIniPath(const QString& programPath) {
-    return QDir(QFileInfo(programPath).absolutePath()).filePath(QStringLiteral("velmori.ini"));
+    return ProgramLayout::ForFolder(QFileInfo(programPath).absolutePath()).UserFile(QStringLiteral("velmori.ini"));
 }
 
 int ReadVelmoriPort(const QString& velmoriIniPath) {

@@ -92,8 +92,9 @@ class Settings {
     QString path_;
 };
 
-// Where norvane.ini lives: beside the program when its folder may be written, else in the user's
-// configuration folder, <config>/norvane/norvane.ini; that folder is created by the first save.
+// Where norvane.ini lives (support/ProgramLayout.h): for an installed program in the user's
+// configuration folder, <config>/norvane/norvane.ini; else beside the program when its folder may
+// be written, and in that configuration folder when not. The folder is created by the first save.
 // (A save replaces the file by a new one made beside it, so the folder itself must be writable.)
 // `programPath` is the program file itself.
 QString SettingsFilePath(const QString& programPath);
@@ -102,7 +103,8 @@ QString SettingsFilePath(const QString& programPath);
 QString SettingsFilePath(const QString& programPath, const std::function<bool(const QString&)>& isWritable,
                          const QString& configHome);
 
-// velmori.ini beside the program, and the web remote's HTTP port from it ("Settings"/"Port").
+// velmori.ini among the user's files (beside the program, or in the configuration folder of an
+// installed program), and the web remote's HTTP port from it ("Settings"/"Port").
 QString VelmoriIniPath(const QString& programPath);
 int ReadVelmoriPort(const QString& velmoriIniPath);  // 8880 when missing
 

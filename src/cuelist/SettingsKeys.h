@@ -66,6 +66,8 @@ enum class SettingKey {
     GetPlay,
     SyncUDP,
     SyncIP,
+    SyncPeer,   // the receiving machine a sending one prefers on its sync port (empty: any)
+    LightPeer,  // the lighting program's address, preferred on the lighting port (empty: any)
     AddControl,
     Autocolor,
     GoGuard,
@@ -85,6 +87,27 @@ enum class SettingKey {
     // Section "DMX"
     DmxUSB,
     DmxArtPort,
+    DmxSacn,
+    DmxSacnUniverse,
+    DmxSacnPriority,
+    DmxSacnSourceName,
+    DmxSacnCID,
+    DmxSacnUnicast,
+    DmxSacnInterface,
+    // Section "MSC"
+    MscDeviceId,
+    MscCommandFormat,
+    MscOutDeviceId,
+    MscOutCommandFormat,
+    // Section "Timecode"
+    TimecodeSource,
+    TimecodeFps,
+    TimecodeLossFrames,
+    TimecodeOnLoss,
+    TimecodeFreewheelFrames,
+    TimecodeLtcInput,
+    TimecodeLtcChannel,
+    TimecodeMtcOut,
     // Section "CueFile"
     CueFileLast,
 };
@@ -107,6 +130,8 @@ struct SettingDef {
 
 inline constexpr const char* kSectionSettings = "Settings";
 inline constexpr const char* kSectionDmx = "DMX";
+inline constexpr const char* kSectionMsc = "MSC";
+inline constexpr const char* kSectionTimecode = "Timecode";
 inline constexpr const char* kSectionCueFile = "CueFile";
 inline constexpr const char* kSectionRecentFiles = "RecentFiles";
 inline constexpr const char* kSectionSpeakers = "Speakers";

@@ -1,7 +1,8 @@
 #pragma once
 // The program's DMX output: the universe, the DMX command cue, and the output it goes to, Art-Net
-// or the USB interface (chosen at start-up by the DMX settings). After every change of a channel the
-// whole universe goes out, so a cue with three items sends three frames.
+// or the USB interface (chosen at start-up by the DMX settings), and sACN (E1.31) beside either
+// when the settings switch it on. After every change of a channel the whole universe goes out, so
+// a cue with three items sends three frames.
 //
 // Threads: main thread only.
 #include <QString>
@@ -11,6 +12,10 @@
 
 #include "dmx/DmxCommandText.h"
 #include "dmx/DmxUniverse.h"
+#include "dmx/SacnOutput.h"
+
+class QTimer;
+class QUdpSocket;
 
 namespace nv {
 
@@ -58,9 +63,16 @@ class DmxOutput {
     void SendUniverse();
     // All channels to 0, sent once (the close request, or DMX switched off).
     void Blackout();
+    // Art-Net or the USB interface is released and an sACN stream ends with its termination
+    // packets.
     void Close();
 
-    bool Available() const { return available_; }
+    // Starts sending the universe by sACN too (settings.enabled false: stops it). DMX cues then
+    // run even without Art-Net or USB. The stream ends (termination packets) at Close.
+    void UseSacn(const SacnSettings& settings);
+    SacnOutput* Sacn() { return sacn_.get(); }
+
+    bool Available() const { return available_ || sacn_ != nullptr; }
     bool UsesUsb() const { return usb_ != nullptr; }
     const DmxUniverse& Universe() const { return universe_; }
     const QString& ArtPort() const { return artPort_; }
@@ -68,6 +80,9 @@ class DmxOutput {
     UsbDmxPro* Usb() { return usb_.get(); }
 
   private:
+    void CloseOutputs();
+    void CloseSacn();
+
     OperatorPort& op_;
     DmxOutputConfig config_;
     DmxUniverse universe_{};
@@ -75,6 +90,9 @@ class DmxOutput {
     QString artPort_;
     std::unique_ptr<TMArtnetDecoder> artnet_;
     std::unique_ptr<UsbDmxPro> usb_;
+    std::unique_ptr<QUdpSocket> sacnSocket_;
+    std::unique_ptr<SacnOutput> sacn_;
+    std::unique_ptr<QTimer> sacnKeepAlive_;
 };
 
 }  // namespace nv

@@ -1,12 +1,26 @@
 #include "dmx/LightingLink.h"
 
+#include <QDateTime>
+
 #include "support/Log.h"
 #include "support/OperatorPort.h"
 
 namespace nv {
 namespace {
 
-const QString kBlanks = QStringLiteral("     ");
+const QString kKind = QStringLiteral("lighting");
+
+QHostAddress Plain(QHostAddress a) {
+    bool mapped = false;
+    const quint32 v4 = a.toIPv4Address(&mapped);
+    if (mapped) a = QHostAddress(v4);
+    a.setScopeId(QString());
+    return a;
+}
+
+qint64 NowMs() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
 
 }  // namespace
 
@@ -59,17 +73,53 @@ void LightingLink::Shutdown() {
     server_.close();
 }
 
+void LightingLink::SetPreferredPeer(const QString& address, int firstMessageMs) {
+    preferred_ = address.trimmed();
+    firstMessageMs_ = firstMessageMs;
+}
+
+bool LightingLink::IsPreferred(const QTcpSocket* s) const {
+    return !preferred_.isEmpty() && Plain(s->peerAddress()) == Plain(QHostAddress(preferred_));
+}
+
 void LightingLink::NewConnection() {
     while (QTcpSocket* s = server_.nextPendingConnection()) {
-        if (client_ || closing_) {
-            // One lighting program at a time: a second one is turned away.
-            Log(QStringLiteral("NV Lighting: a second connection from ") + s->peerAddress().toString() +
-                QStringLiteral(" was refused"));
+        const QString from = Plain(s->peerAddress()).toString();
+        if (closing_) {
             s->abort();
             s->deleteLater();
             continue;
         }
+        if (client_) {
+            // One lighting program at a time. The one at the preferred address takes the link
+            // from anyone else, and anyone takes it from a connection that never spoke.
+            const bool idleStranger = !spoken_ && NowMs() - connectedAtMs_ > firstMessageMs_;
+            const bool takes = (IsPreferred(s) && !IsPreferred(client_)) || (!IsPreferred(client_) && idleStranger);
+            if (!takes) {
+                Log(QStringLiteral("NV Lighting: a second connection from ") + from + QStringLiteral(" was refused"));
+                op_.Notice(kKind, QStringLiteral("NV Lighting: a connection from %1 was turned away").arg(from));
+                s->abort();
+                s->deleteLater();
+                continue;
+            }
+            QTcpSocket* old = client_;
+            const QString oldFrom = Plain(old->peerAddress()).toString();
+            op_.Notice(kKind, QStringLiteral("NV Lighting: %1 took the link from %2").arg(from, oldFrom));
+            Log(QStringLiteral("NV Lighting: the connection from ") + oldFrom + QStringLiteral(" gave way to ") + from);
+            QObject::disconnect(old, nullptr, nullptr, nullptr);
+            client_ = nullptr;
+            old->abort();
+            old->deleteLater();
+        }
+        Adopt(s);
+    }
+}
+
+void LightingLink::Adopt(QTcpSocket* s) {
+    {
         client_ = s;
+        connectedAtMs_ = NowMs();
+        spoken_ = false;
         pending_.clear();
         s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         QObject::connect(s, &QTcpSocket::readyRead, [this] { ReadClient(); });
@@ -79,10 +129,13 @@ void LightingLink::NewConnection() {
                 Log(QStringLiteral("NV Lighting: ") + (client_ ? client_->errorString() : QString()));
             SetDone(QStringLiteral("the connection to NV Lighting failed"));
         });
-        Log(QStringLiteral("NV Lighting connected from ") + s->peerAddress().toString());
+        const QString from = Plain(s->peerAddress()).toString();
+        Log(QStringLiteral("NV Lighting connected from ") + from);
         if (hooks_.connectedChanged) hooks_.connectedChanged(true);
-        op_.ShowInformation(QStringLiteral("Network Communications"),
-                            QStringLiteral("NV Lighting is Connected.") + kBlanks);
+        QString text = QStringLiteral("NV Lighting is Connected.") + QStringLiteral(" (%1)").arg(from);
+        if (!preferred_.isEmpty() && !IsPreferred(s))
+            text += QStringLiteral(": not the lighting program's address %1, so no cue is sent to it").arg(preferred_);
+        op_.Notice(kKind, text, NoticeLevel::Info);
     }
 }
 
@@ -102,15 +155,16 @@ void LightingLink::Disconnected() {
     if (hooks_.connectedChanged) hooks_.connectedChanged(false);
     SetDone(QStringLiteral("NV Lighting went away"));
     if (closing_) return;
-    Log(QStringLiteral("NV Lighting disconnected; waiting for it to connect again"));
-    op_.ShowError(QStringLiteral("Network Communications"),
-                  QStringLiteral("NV Lighting is Disconnected!") + kBlanks);
+    Log(QStringLiteral("NV Lighting is Disconnected! Waiting for it to connect again"));
+    op_.Notice(kKind, QStringLiteral("NV Lighting is Disconnected!"), NoticeLevel::Error);
 }
 
 void LightingLink::ReadClient() {
     if (!client_) return;
     pending_.append(client_->readAll());
-    for (;;) {
+    // A few messages per turn of the event loop: a peer pouring lines in never keeps the program
+    // from the rest of its work.
+    for (int handled = 0;; ++handled) {
         int end = -1;
         for (int i = 0; i < pending_.size(); ++i)
             if (pending_[i] == '\n' || pending_[i] == '\r' || pending_[i] == '\0') {
@@ -118,6 +172,16 @@ void LightingLink::ReadClient() {
                 break;
             }
         if (end < 0) break;
+        if (handled == kMessagesPerTurn) {
+            if (!readScheduled_) {
+                readScheduled_ = true;
+                QTimer::singleShot(0, &quiet_, [this] {
+                    readScheduled_ = false;
+                    ReadClient();
+                });
+            }
+            return;
+        }
         const QByteArray line = pending_.left(end);
         pending_.remove(0, end + 1);
         if (!line.trimmed().isEmpty()) Message(QString::fromUtf8(line));
@@ -137,12 +201,16 @@ void LightingLink::ReadClient() {
 void LightingLink::Message(const QString& received) {
     const QString text = received.toLower();
     Log(QStringLiteral("From NV Lighting: ") + text);
+    const bool known = text.startsWith(QLatin1String("error")) || text.startsWith(QLatin1String("done")) ||
+                       text.startsWith(QLatin1String("play"));
+    if (known) spoken_ = true;
+    // Until the connection is the lighting program's (its address, when one is set), what it says
+    // runs nothing.
+    if (!preferred_.isEmpty() && client_ && !IsPreferred(client_)) return;
     if (text.startsWith(QLatin1String("error"))) {
-        if (errorBoxOpen_) return;  // one box at a time; the others are in the log
-        errorBoxOpen_ = true;
-        op_.MessageDlg({QStringLiteral("Check Lighting Cues"),
-                        QStringLiteral("NV Lighting reports: ") + text.mid(5), MsgKind::Error, mbOK, mbOK});
-        errorBoxOpen_ = false;
+        // A kind of their own: the lighting program's reports are not folded into its comings and goings.
+        op_.Notice(QStringLiteral("lighting cues"), QStringLiteral("Check Lighting Cues: NV Lighting reports: ") + text.mid(5),
+                   NoticeLevel::Error);
     } else if (text.startsWith(QLatin1String("done"))) {
         SetDone(QStringLiteral("\"done\" from NV Lighting"));
     } else if (text.startsWith(QLatin1String("play"))) {
@@ -174,6 +242,13 @@ void LightingLink::Send(const QString& text) {
     if (!client_ || client_->state() != QAbstractSocket::ConnectedState) {
         done_ = true;
         Log(QStringLiteral("Lighting cue not sent: NV Lighting is not connected"));
+        return;
+    }
+    if (!preferred_.isEmpty() && !IsPreferred(client_)) {
+        // A stranger holding the port never hears the show's cue texts.
+        done_ = true;
+        op_.Notice(kKind, QStringLiteral("Lighting cue not sent: the connection on the lighting port is not from %1")
+                              .arg(preferred_));
         return;
     }
     client_->write(text.toUtf8());

@@ -3,8 +3,9 @@
 // as its one client. A lighting cue sends its text unchanged; the lighting program answers "done"
 // when a cue has finished, "error ..." when something is wrong, and "play ..." to fire a cue here.
 //
-// Messages from the lighting program end at a line end; text that stops without one counts as a
-// message once nothing more arrived for a moment, so "done" sent bare still counts while a line
+// Messages from the lighting program end at a line end (at most kMessagesPerTurn are handled per
+// turn of the event loop); text that stops without one counts as a message once nothing more
+// arrived for a moment, so "done" sent bare still counts while a line
 // that comes in pieces is read whole. Text is lower-cased before it is read.
 //
 // A lighting cue whose text begins with "play" and that moves the selection on at its end waits
@@ -16,6 +17,13 @@
 //
 // When the lighting program goes away the server keeps listening, so it can connect again
 // without a restart of this program.
+//
+// Strangers cannot hold the link: with a preferred address set (the LightPeer setting), a
+// connection from there always takes the link, and cue texts go to no other address; without one,
+// a connection that sent nothing the lighting program says ("done", "error", "play") within
+// kFirstMessageMs is an idle stranger, whose place a new connection takes. Connecting, going away
+// and the lighting program's errors are told in the status row (kind "lighting"), never in a box:
+// a peer must not make the operator click, nor stack boxes by connecting again and again.
 //
 // Threads: main thread only; socket events arrive through the event loop.
 #include <QByteArray>
@@ -36,6 +44,8 @@ class LightingLink {
     static constexpr int kWaitLimitMs = 5 * 60 * 1000;
     static constexpr int kQuietMs = 50;           // a message without a line end is whole after this
     static constexpr int kLongestMessage = 4096;  // longer text without a line end is dropped
+    static constexpr int kFirstMessageMs = 3000;
+    static constexpr int kMessagesPerTurn = 16;
 
     struct Hooks {
         // "play " + the text after "play", for the command processor.
@@ -55,6 +65,8 @@ class LightingLink {
 
     // Opens the server and logs "Waiting for NV Lighting..."; false when the port cannot be had.
     bool Start();
+    // The lighting program's address (empty: whoever connects); `firstMessageMs` for tests.
+    void SetPreferredPeer(const QString& address, int firstMessageMs = kFirstMessageMs);
     // The program closes: the client goes without the "Disconnected" box, the server stops.
     void Shutdown();
 
@@ -73,6 +85,8 @@ class LightingLink {
 
   private:
     void NewConnection();
+    void Adopt(QTcpSocket* s);
+    bool IsPreferred(const QTcpSocket* s) const;
     void Disconnected();
     void ReadClient();
     void Message(const QString& text);
@@ -93,7 +107,11 @@ class LightingLink {
     bool done_ = true;
     int waitRow_ = -1;
     bool closing_ = false;
-    bool errorBoxOpen_ = false;
+    QString preferred_;
+    int firstMessageMs_ = kFirstMessageMs;
+    qint64 connectedAtMs_ = 0;
+    bool spoken_ = false;  // the client sent something the lighting program says
+    bool readScheduled_ = false;
 };
 
 }  // namespace nv

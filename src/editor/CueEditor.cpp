@@ -1,6 +1,7 @@
 #include "editor/CueEditor.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QFileInfo>
 
@@ -264,14 +265,26 @@ bool CueEditor::Exit() {
         QFile::remove(path);
         Log(QStringLiteral("Empty cue file deleted: ") + path);
     }
+    Leave();
+    return true;
+}
+
+void CueEditor::Leave() {
+    CueList& cues = show_.Cues();
     state_.CloseAllowed = true;
     state_.CueModified = false;
     state_.EditActive = false;
     Form().Edit1.clear();
+    if (cues.File().IsOpen() && !cues.CueFileName.isEmpty()) {
+        cues.ReadCues(cues.CueFileName);
+        // The read released every cue's chain: the cue the editor worked on (the one a save just
+        // wrote, or the one selected) is prepared again, so the next Play sounds it. The editor
+        // still counts as open meanwhile: a cue set to play by itself does not start on leaving it.
+        if (cues.CueFileReady && show_.RowCount() > 0)
+            show_.SelectAndPrepare(std::clamp(show_.CurrentRow(), 0, show_.LastRow()));
+    }
     show_.State().EditActive = false;
-    if (cues.File().IsOpen() && !cues.CueFileName.isEmpty()) cues.ReadCues(cues.CueFileName);
     if (LogLevel() > 1) Log(QStringLiteral("EditActive false at Close"));
-    return true;
 }
 
 }  // namespace nv

@@ -155,6 +155,9 @@ class CueEditor {
     // changes (saving on Yes) and about an empty show. True when the
     // editor may close.
     bool Exit();
+    // The end of every way out of the editor, without questions: the list is read again and the
+    // cue the editor worked on is prepared as the next one to fire.
+    void Leave();
 
   private:
     ShowControl& show_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cuelist/CueBackup.h"
+#include "cuelist/GeneratedSound.h"
 #include "cuelist/CueFile.h"
 #include "cuelist/CueKind.h"
 #include "cuelist/CueList.h"
@@ -85,7 +86,7 @@ bool EditorSave::SaveClicked() {
 
     const bool sound =
         !s.ControlCue && !s.VideoCue && !st.FolderEntered && StrToIntSafe(kind) < 6 && kind != Kind::Dmx;
-    if (sound && !f.Edit2.contains(QLatin1String(".com"))) {
+    if (sound && !f.Edit2.contains(QLatin1String(".com")) && !IsGeneratedSoundText(f.Edit2)) {
         QString path = f.Edit2;
         path.replace(QLatin1Char('\\'), QLatin1Char('/'));
         const QFileInfo info(QFileInfo(cues.CueFileName).dir(), path);
@@ -119,6 +120,16 @@ bool EditorSave::SaveClicked() {
         // A new cue plays its file to the end: the stop time is the file's length.
         const long long tenths = editor_.mediaDuration(f.Edit2);
         if (tenths > 0) f.Stoptime = QString::asprintf("%4.2f", tenths / 10.0).trimmed();
+    }
+    if (stopTimeShown && !video && sound) {
+        // An empty file has no length at all: that, not its stop time, is what to tell.
+        QString path = f.Edit2;
+        path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        const QFileInfo info(QFileInfo(cues.CueFileName).dir(), path);
+        if (info.isFile() && info.size() == 0)
+            return Fail(QStringLiteral("Empty File"),
+                        QStringLiteral("The file \"%1\" is empty: it holds no sound to play.").arg(info.fileName()),
+                        static_cast<int>(EditorField::Edit2));
     }
     if (stopTimeShown && StrToFloatSafe(f.Stoptime) == 0 && !video)
         return Fail(QStringLiteral("Stop time is 0"), QStringLiteral("A Stoptime of 0 will not play."),
@@ -219,7 +230,10 @@ bool EditorSave::SaveClicked() {
     }
     if (editor_.onRecordsChanged) {
         try {
-            editor_.onRecordsChanged(QStringLiteral("Save cue %1").arg(r + 1), before, cues.File().ReadAll());
+            const QString what = st.mode == EditorMode::Add      ? QStringLiteral("Add cue %1")
+                                 : st.mode == EditorMode::Insert ? QStringLiteral("Insert cue %1")
+                                                                 : QStringLiteral("Edit cue %1");
+            editor_.onRecordsChanged(what.arg(r + 1), before, cues.File().ReadAll());
         } catch (const CueFileError&) {
         }
     }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "audio/CueChannels.h"
+#include "cuelist/GeneratedSound.h"
 #include "audio/OutputDevices.h"
 #include "audio/PanVolume.h"
 #include "audio/engine/Audio.h"
@@ -80,6 +81,7 @@ void CueDispatch::CueListClicked() {
     }
 
     ParseCue(row);
+    s.PreparedRow = row;
     // A control cue that waits for a target that is not running moves the selection on from
     // inside the parse; that nested selection is the one that counts now.
     if (show_.CurrentRow() != row) return;
@@ -144,7 +146,7 @@ bool CueDispatch::SelectSound(int row) {
     ShowPanel& panel = show_.Panel();
     CueList& cues = show_.Cues();
     const QString file = show_.Cell(CueCol::File, row);
-    if (!file.contains(show_.Channels().NetStreamMarker) &&
+    if (!file.contains(show_.Channels().NetStreamMarker) && !IsGeneratedSoundText(file) &&
         !CuePathResolver(cues.CueFolder).FileExists(file)) {
         if (!s.EditActive || s.CheckRunning)
             show_.Op().ShowError(

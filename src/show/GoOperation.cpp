@@ -5,6 +5,8 @@
 #include "audio/engine/Audio.h"
 #include "cuelist/CueKind.h"
 #include "cuelist/CueList.h"
+#include "cuelist/CuePath.h"
+#include "show/CueDispatch.h"
 #include "show/ControlCues.h"
 #include "show/EndProcedures.h"
 #include "show/Fades.h"
@@ -28,11 +30,10 @@ void GoOperation::btnPlayClick() {
 }
 
 void GoOperation::CuelistDblClick() {
-    show_.WaitForSelection(5000);
+    // A double click is an operator's Play like the button: the Go guard covers it too.
     show_.Panel().Busy = false;
     show_.Panel().Changed();
-    show_.State().SelectionDone = true;
-    if (!show_.State().CueUnplayable) PlayaFile(QStringLiteral("Dbl click"), true);
+    GoWhenReady(QStringLiteral("Dbl click"), true);
 }
 
 void GoOperation::GoWhenReady(const QString& trigger, bool bremote, int waitMs) {
@@ -46,7 +47,23 @@ void GoOperation::GoWhenReady(const QString& trigger, bool bremote, int waitMs) 
     }
     show_.WaitForSelection(waitMs);
     show_.State().SelectionDone = true;
+    if (!PrepareSelected(trigger)) return;
     if (!show_.State().CueUnplayable) PlayaFile(trigger, bremote);
+}
+
+bool GoOperation::PrepareSelected(const QString& trigger) {
+    ShowState& s = show_.State();
+    const int row = show_.CurrentRow();
+    if (!show_.ValidRow(row) || s.PreparedRow == row) return true;
+    // The list was read again (a save, an undo, another show) or the row was chosen without being
+    // prepared: firing now would act on the state of another cue, and a sound cue would have no
+    // chain to start. The row is prepared first, as a click on it would.
+    Log(QStringLiteral("Play (%1): cue %2 was not prepared; preparing it now").arg(trigger).arg(row + 1));
+    show_.Dispatch().ClickCueList();
+    if (show_.CurrentRow() == row) return true;
+    // Preparing it moved the selection on (an advance at load): that cue is what it is now.
+    Log(QStringLiteral("Play (%1): cue %2 moved the selection on when it was prepared").arg(trigger).arg(row + 1));
+    return false;
 }
 
 void GoOperation::PlayaFile(const QString& trigger, bool bremote) {
@@ -123,6 +140,10 @@ void GoOperation::SoundCue(int row) {
     if (show_.MixerPlaying(row)) return;
 
     const audio::DWORD ch = rt.CueStream[i];
+    if (!ch) {
+        NotSounding(row);
+        return;
+    }
     const double stopTime = StrToFloatSafe(show_.Cell(CueCol::StopTime, row));
     s.StopPosition = ch ? audio::ChannelSeconds2Bytes(ch, stopTime) : 0;
 
@@ -202,6 +223,18 @@ void GoOperation::SoundCue(int row) {
     else if (code == audio::ERROR_START)
         show_.Op().ShowError(QStringLiteral("Restart needed"),
                              QStringLiteral("Somehow the program was disabled. Please restart."));
+}
+
+void GoOperation::NotSounding(int row) {
+    // A Go that cannot sound is never silent: the operator reads why in the status row.
+    const QString file = show_.Cell(CueCol::File, row);
+    const bool found = file.contains(show_.Channels().NetStreamMarker) ||
+                       CuePathResolver(show_.Cues().CueFolder).FileExists(file);
+    const QString why = file.trimmed().isEmpty() ? QStringLiteral("it names no sound file")
+                        : found ? QStringLiteral("its sound file \"%1\" could not be opened").arg(file)
+                                : QStringLiteral("its sound file \"%1\" was not found").arg(file);
+    show_.Op().Notice(QStringLiteral("go"), QStringLiteral("Cue %1 did not play: %2.").arg(row + 1).arg(why),
+                      NoticeLevel::Error);
 }
 
 }  // namespace nv

@@ -29,6 +29,11 @@ class GoOperation {
     void GoWhenReady(const QString& trigger, bool bremote, int waitMs = 5000);
 
   private:
+    // Prepares the selected row when the selection state is not its own (the list was read again
+    // since). False when preparing it moved the selection on, so nothing is fired.
+    bool PrepareSelected(const QString& trigger);
+    // A sound cue without a chain: tells the operator why nothing sounds.
+    void NotSounding(int row);
     void CommandKind(int row, const QString& kind);
     void SoundCue(int row);
 

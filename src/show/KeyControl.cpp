@@ -44,6 +44,14 @@ bool KeyControl::FormKeyDown(int key, Qt::KeyboardModifiers modifiers, bool keyp
     const bool alt = modifiers.testFlag(Qt::AltModifier);
     if (LogLevel() > 1) Log(QStringLiteral("Key: ") + QString::number(key));
 
+    // A letter with Ctrl or Alt is the window's (its menus and shortcuts: Ctrl+S, Alt+F, ...), never
+    // a show command. Two are the show's own: Ctrl+T turns the timer, and Alt with P resumes the
+    // video player as Alt with the Play key does.
+    const bool letter = key >= Qt::Key_A && key <= Qt::Key_Z;
+    const bool meta = modifiers.testFlag(Qt::MetaModifier);
+    if (letter && (ctrl || meta) && !(key == Qt::Key_T && ctrl && !alt && !meta)) return false;
+    if (letter && alt && !ctrl && key != Qt::Key_P) return false;
+
     if (key == Qt::Key_Escape || (key == Qt::Key_T && !ctrl)) {
         show_.Transports().btnStopAllClick();
         return true;

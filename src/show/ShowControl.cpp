@@ -151,6 +151,11 @@ void ShowControl::ClearRowRuntime(int row) {
 void ShowControl::CueFileOpening() {
     RunTimerT.SetEnabled(false);
     state_.StopAllOnNextSelect = true;
+    state_.PreparedRow = -1;
+    // Until a cue of the new list is prepared, Play names none (no number left from the old list).
+    panel_.PlayCaption = QStringLiteral("&Play");
+    panel_.PlayEnabled = false;
+    panel_.Changed();
     // The load clears the handle arrays, after which nothing could reach the old show's chains
     // any more: not Stop All, not a fade, and an end sync still set on one would act on a row of
     // the new show. So they are released now, as Stop All would.

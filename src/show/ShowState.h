@@ -64,6 +64,9 @@ struct ShowState {
     bool ClockArmed = false;
     bool SelectionDone = true;
     bool StopAllOnNextSelect = false;
+    // The row the selected-cue state was last parsed from (-1: none since the show was read). A Go
+    // on another row prepares that row first instead of firing it on stale state.
+    int PreparedRow = -1;
     int PlayCaptionMode = 0;
     bool EditActive = false;
     // A delete was confirmed (set before the file is cut): the cue editor's Delete leaves then.

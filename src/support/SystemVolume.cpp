@@ -17,16 +17,16 @@ QString InitFailure(SystemVolumeFailure step) {
     QString message;
     switch (step) {
         case SystemVolumeFailure::NoSoundSystem:
-            message = QStringLiteral("Failed to create device enumerator");
+            message = QStringLiteral("no sound server (PulseAudio or PipeWire) and no ALSA mixer was found");
             break;
         case SystemVolumeFailure::NoDefaultOutput:
-            message = QStringLiteral("Failed to get default audio endpoint");
+            message = QStringLiteral("the sound server has no default output");
             break;
         case SystemVolumeFailure::NoVolumeControl:
-            message = QStringLiteral("Failed to activate endpoint volume interface");
+            message = QStringLiteral("the default output has no volume control");
             break;
     }
-    return QStringLiteral("Failed to initialize Core Audio: ") + message;
+    return QStringLiteral("The master volume fader cannot set the machine's volume: ") + message + QLatin1Char('.');
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 
 #include "velmori/PageFiles.h"
 
@@ -11,8 +12,17 @@ namespace {
 
 const char* kBufferProperty = "velmoriHead";
 
+QString AddressOf(const QTcpSocket* s) {
+    QHostAddress a = s->peerAddress();
+    bool mapped = false;
+    const quint32 v4 = a.toIPv4Address(&mapped);
+    if (mapped) a = QHostAddress(v4);
+    a.setScopeId(QString());
+    return a.toString();
+}
+
 QString PeerOf(const QTcpSocket* s) {
-    return s->peerAddress().toString() + QLatin1Char(':') + QString::number(s->peerPort());
+    return AddressOf(s) + QLatin1Char(':') + QString::number(s->peerPort());
 }
 
 }  // namespace
@@ -20,6 +30,53 @@ QString PeerOf(const QTcpSocket* s) {
 PageServer::PageServer(Options options) : options_(std::move(options)) {
     server_.setMaxPendingConnections(options_.maxConnections);
     connect(&server_, &QTcpServer::newConnection, this, [this] { Accept(); });
+    connect(&server_, &QTcpServer::acceptError, this,
+            [this](QAbstractSocket::SocketError) { Refuse(QStringLiteral("not accepted: ") + server_.errorString()); });
+    refusedTimer_.setSingleShot(true);
+    refusedTimer_.setInterval(1000);
+    connect(&refusedTimer_, &QTimer::timeout, this, [this] {
+        if (refused_ == 0) return;
+        Log(QStringLiteral("refused %1 more connections in the last second (last: %2)").arg(refused_).arg(refusedWhy_));
+        refused_ = 0;
+        refusedTimer_.start();
+    });
+}
+
+void PageServer::Refuse(const QString& why) {
+    if (refusedTimer_.isActive()) {
+        ++refused_;
+        refusedWhy_ = why;
+        return;
+    }
+    Log(QStringLiteral("refused ") + why);
+    refusedTimer_.start();
+}
+
+void PageServer::Forget(QTcpSocket* socket) {
+    const auto it = std::find(open_.begin(), open_.end(), socket);
+    if (it == open_.end()) return;
+    open_.erase(it);
+    const QString address = socket->property("velmoriAddress").toString();
+    if (--perAddress_[address] <= 0) perAddress_.erase(address);
+}
+
+bool PageServer::Evict() {
+    QString crowded;
+    int most = 0;
+    for (const auto& [address, count] : perAddress_)
+        if (count > most) {
+            most = count;
+            crowded = address;
+        }
+    if (most < kFreshAddress) return false;
+    for (QTcpSocket* s : open_)
+        if (s->property("velmoriAddress").toString() == crowded) {
+            Refuse(PeerOf(s) + QStringLiteral(": its place went to a new address"));
+            Forget(s);
+            s->abort();
+            return true;
+        }
+    return false;
 }
 
 bool PageServer::Listen(const QHostAddress& address, quint16 port) {
@@ -32,24 +89,36 @@ void PageServer::Log(const QString& text) const {
 
 void PageServer::Accept() {
     while (QTcpSocket* socket = server_.nextPendingConnection()) {
-        if (open_ >= options_.maxConnections) {
-            Log(QStringLiteral("refused ") + PeerOf(socket) + QStringLiteral(": too many connections"));
+        const QString address = AddressOf(socket);
+        const int mine = perAddress_.count(address) ? perAddress_[address] : 0;
+        QString why;
+        if (mine >= options_.maxPerAddress)
+            why = QStringLiteral(": %1 connections from that address already").arg(mine);
+        else if (Open() >= options_.maxConnections && (mine >= kFreshAddress || !Evict()))
+            why = QStringLiteral(": too many connections");
+        if (!why.isEmpty()) {
+            Refuse(PeerOf(socket) + why);
             socket->abort();
             socket->deleteLater();
             continue;
         }
-        ++open_;
+        socket->setProperty("velmoriAddress", address);
+        open_.push_back(socket);
+        ++perAddress_[address];
         socket->setReadBufferSize(options_.limits.maxHeadBytes + 1);
         auto* timer = new QTimer(socket);
         timer->setSingleShot(true);
         connect(timer, &QTimer::timeout, socket, [this, socket] {
-            Log(QStringLiteral("refused ") + PeerOf(socket) + QStringLiteral(": no whole request in time"));
+            Refuse(PeerOf(socket) + QStringLiteral(": no whole request in time"));
+            // The place is free at once, whether or not the client ever reads the answer.
+            Forget(socket);
             Send(socket, 408, "text/plain; charset=utf-8", "Request Timeout\n", false);
+            QTimer::singleShot(500, socket, [socket] { socket->abort(); });
         });
         timer->start(options_.headTimeoutMs);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            --open_;
+            Forget(socket);
             socket->deleteLater();
         });
     }

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "support/IniFile.h"
+#include "support/ProgramLayout.h"
 
 namespace vidorra {
 namespace {
@@ -113,9 +114,10 @@ std::optional<PlayerOptions> ParsePlayerOptions(const QStringList& args, const Q
 }
 
 std::optional<int> ReadNetPort(const QString& programDir) {
-    const QString settingsDir = IsSlaveFolder(programDir) ? QFileInfo(programDir).absolutePath() : programDir;
-    const QStringList candidates{QDir(settingsDir).filePath(QStringLiteral("norvane.ini")),
-                                 QDir::homePath() + QStringLiteral("/.config/norvane/norvane.ini")};
+    // norvane's settings file as norvane finds it (beside the program, for "slave" the folder
+    // above, or the user's configuration folder), else the user's configuration folder.
+    const nv::ProgramLayout layout = nv::ProgramLayout::ForFolder(programDir);
+    const QStringList candidates{layout.SettingsFile(), layout.ConfigFolder() + QStringLiteral("/norvane.ini")};
     for (const QString& path : candidates) {
         if (!QFileInfo::exists(path)) continue;
         const int value =

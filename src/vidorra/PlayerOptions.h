@@ -11,8 +11,9 @@
 //   --no-sound                      no audio output
 //   --live URL                      the input "livefeed" shows (av://v4l2:/dev/video0)
 //
-// NetPort is read from norvane's settings when it is not given: the norvane.ini beside the
-// program (for "slave", in the folder above it), else ~/.config/norvane/norvane.ini.
+// NetPort is read from norvane's settings when it is not given: the norvane.ini that norvane
+// uses (support/ProgramLayout.h; for "slave", that of the folder above), else
+// ~/.config/norvane/norvane.ini.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>

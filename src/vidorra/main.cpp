@@ -42,9 +42,38 @@ void ServeLocalCommands(QLocalServer& server, const QString& name, PlayerSession
     });
 }
 
+void PrintUsage(FILE* to) {
+    std::fprintf(to,
+                 "usage: vidorra [--secondary | --net N --host HOST] [OPTION...]\n"
+                 "Plays the video cues of norvane, which it connects to over TCP.\n"
+                 "\n"
+                 "  --secondary   the secondary player, on NetPort + 1 (also when run as slave/vidorra)\n"
+                 "  --net N       network player N (1 to 4), on port 5899 + N\n"
+                 "  --host HOST   the machine norvane runs on (127.0.0.1)\n"
+                 "  --port P      the port norvane listens on for this player\n"
+                 "  --window      a window instead of full screen\n"
+                 "  --screen S    the screen to fill, counted from 0\n"
+                 "  --no-sound    no sound from the films\n"
+                 "  --live URL    what the \"livefeed\" command shows (av://v4l2:/dev/video0)\n"
+                 "  -h, --help    print this help and exit\n"
+                 "  --version     print the version and exit\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Answered before the window system is asked for, so that they work without a display.
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--help" || a == "-h") {
+            PrintUsage(stdout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("vidorra %s\n", NORVANE_VERSION);
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     // The window class (WM_CLASS on X11) by which show-control programs look for their player.
     app.setApplicationName(QStringLiteral("TFormVidorra"));
@@ -57,6 +86,7 @@ int main(int argc, char** argv) {
                                             ReadNetPort(QCoreApplication::applicationDirPath()), &error);
     if (!options) {
         std::fprintf(stderr, "vidorra: %s\n", qPrintable(error));
+        PrintUsage(stderr);
         return 2;
     }
     SetLogRole(options->logRole());

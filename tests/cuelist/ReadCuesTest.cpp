@@ -136,11 +136,20 @@ TEST_F(ReadCuesTest, MissingFileAnswers) {
     EXPECT_TRUE(cues.CueFileReady);
     EXPECT_EQ(op.caption(), "Norvane Veltra Plus - using m.cue");
 
-    // Yes: loading goes on and the note is logged whatever the log level.
+    // Yes: loading goes on and the note is logged while logging is on; with logging off no log
+    // file is made at all (the operator had the question).
     QFile::remove("LogFile.txt");
+    const int level = LogLevel();
+    SetLogLevel(0);
     op.Clear();
     op.Answer(mbYes);
     cues.ReadCues(path);
+    EXPECT_FALSE(QFile::exists("LogFile.txt"));
+    SetLogLevel(1);
+    op.Clear();
+    op.Answer(mbYes);
+    cues.ReadCues(path);
+    SetLogLevel(level);
     EXPECT_EQ(op.messages().size(), 1u);
     EXPECT_EQ(cues.Table()[CueCol::File][9], "m10.wav");
     QFile log("LogFile.txt");

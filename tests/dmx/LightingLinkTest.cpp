@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QTcpSocket>
+#include <QTimer>
 
 #include "ScriptedOperator.h"
 #include "TestEventLoop.h"
@@ -54,14 +55,14 @@ TEST_F(LightingFixture, MessagesFromTheLightingProgram) {
     ASSERT_TRUE(link->Start());
     auto client = Connect();
     EXPECT_TRUE(indicator);
-    ASSERT_EQ(op.titles(), QStringList{QStringLiteral("Network Communications")});
-    EXPECT_EQ(op.messages()[0].text, QStringLiteral("NV Lighting is Connected.     "));
-    op.Clear();
+    // Told in the status row: a peer never makes the operator click.
+    ASSERT_FALSE(op.Notices().Recent().empty());
+    EXPECT_TRUE(op.Notices().Recent().front().text.startsWith(QStringLiteral("NV Lighting is Connected.")));
 
     Say(*client, "Error cue 5 missing\r\n");
-    ASSERT_TRUE(PumpUntil([&] { return !op.messages().empty(); }));
-    EXPECT_EQ(op.titles(), QStringList{QStringLiteral("Check Lighting Cues")});
-    EXPECT_EQ(op.messages()[0].text, QStringLiteral("NV Lighting reports:  cue 5 missing"));
+    ASSERT_TRUE(PumpUntil([&] { return op.Notices().Count(QStringLiteral("lighting cues")) == 1; }));
+    EXPECT_EQ(op.Notices().Recent().front().text,
+              QStringLiteral("Check Lighting Cues: NV Lighting reports:  cue 5 missing"));
 
     Say(*client, "play 2");  // bare, as one chunk
     ASSERT_TRUE(PumpUntil([&] { return plays.size() == 1; }));
@@ -70,7 +71,7 @@ TEST_F(LightingFixture, MessagesFromTheLightingProgram) {
     Say(*client, "ay   Intro \nhello\n");
     ASSERT_TRUE(PumpUntil([&] { return plays.size() == 2; }));
     EXPECT_EQ(plays, (QStringList{QStringLiteral("play 2"), QStringLiteral("play intro")}));
-    EXPECT_EQ(op.messages().size(), 1u);
+    EXPECT_TRUE(op.messages().empty());
 }
 
 TEST_F(LightingFixture, APlayCueWaitsForDoneWithoutHoldingAnything) {
@@ -119,9 +120,9 @@ TEST_F(LightingFixture, ALightingProgramThatVanishesMidWaitCanComeBack) {
     EXPECT_EQ(waitsOver, std::vector<int>{4});
     EXPECT_FALSE(indicator);
     EXPECT_FALSE(link->Connected());
-    ASSERT_EQ(op.titles(), QStringList{QStringLiteral("Network Communications")});
-    EXPECT_EQ(op.messages()[0].text, QStringLiteral("NV Lighting is Disconnected!     "));
-    EXPECT_EQ(op.messages()[0].kind, MsgKind::Error);
+    EXPECT_TRUE(op.messages().empty());
+    // Connected, then gone: both told in the status row (folded, as they came close together).
+    EXPECT_EQ(op.Notices().Count(QStringLiteral("lighting")), 2);
 
     // Not connected: a lighting cue is not sent and does not wait.
     EXPECT_TRUE(link->LightingCue(4, QStringLiteral("play 9"), 1));
@@ -134,6 +135,60 @@ TEST_F(LightingFixture, ALightingProgramThatVanishesMidWaitCanComeBack) {
     second.connectToHost(QHostAddress::LocalHost, link->Port());
     EXPECT_TRUE(PumpUntil([&] { return second.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_TRUE(link->Connected());
+}
+
+// A stranger that connects first and says nothing does not lock the lighting program out, and
+// with the lighting program's address set, a stranger never hears a cue text.
+TEST_F(LightingFixture, StrangersGiveWayAndNeverHearTheCues) {
+    link->SetPreferredPeer(QString(), 200);
+    ASSERT_TRUE(link->Start());
+    QTcpSocket stranger;
+    stranger.bind(QHostAddress(QStringLiteral("127.0.0.2")));
+    stranger.connectToHost(QHostAddress::LocalHost, link->Port());
+    ASSERT_TRUE(PumpUntil([&] { return link->Connected(); }));
+    test::PumpFor(300);
+    auto lighting = Connect();
+    ASSERT_TRUE(PumpUntil([&] { return stranger.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(link->Connected());
+    link->LightingCue(0, QStringLiteral("go 3"), 0);
+    EXPECT_EQ(Heard(*lighting, 4), "go 3");
+
+    // The lighting program's address named: a stranger connecting first gets no cue text, and
+    // the lighting program takes the link from it at once.
+    lighting->abort();
+    ASSERT_TRUE(PumpUntil([&] { return !link->Connected(); }));
+    link->SetPreferredPeer(QStringLiteral("127.0.0.1"));
+    QTcpSocket second;
+    second.bind(QHostAddress(QStringLiteral("127.0.0.3")));
+    second.connectToHost(QHostAddress::LocalHost, link->Port());
+    ASSERT_TRUE(PumpUntil([&] { return link->Connected(); }));
+    link->LightingCue(0, QStringLiteral("go 4"), 0);
+    test::PumpFor(100);
+    EXPECT_TRUE(second.readAll().isEmpty()) << "a stranger heard a cue";
+    auto again = Connect();
+    ASSERT_TRUE(PumpUntil([&] { return second.state() == QAbstractSocket::UnconnectedState; }));
+    link->LightingCue(0, QStringLiteral("go 5"), 0);
+    EXPECT_EQ(Heard(*again, 4), "go 5");
+    EXPECT_TRUE(op.messages().empty());
+}
+
+TEST_F(LightingFixture, AFloodOfMessagesLetsOtherEventsRun) {
+    int handled = 0;
+    int handledWhenTimerRan = -1;
+    LightingLink::Hooks h;
+    h.play = [&](const QString&) {
+        if (handled++ == 0) QTimer::singleShot(0, [&] { handledWhenTimerRan = handled; });
+    };
+    link = std::make_unique<LightingLink>(op, QHostAddress::LocalHost, 0, std::move(h));
+    ASSERT_TRUE(link->Start());
+    auto client = Connect();
+    QByteArray lines;
+    for (int i = 0; i < 200; ++i)
+        lines += "play 1\n";
+    Say(*client, lines);
+    ASSERT_TRUE(PumpUntil([&] { return handled == 200; }));
+    EXPECT_GT(handledWhenTimerRan, 0);
+    EXPECT_LE(handledWhenTimerRan, LightingLink::kMessagesPerTurn) << "messages ran on before a waiting event";
 }
 
 TEST_F(LightingFixture, FloodsAndEndlessTextLeaveTheLinkWorking) {

@@ -6,7 +6,8 @@
 // reading of the command table:
 //  - a recognised command reached exactly its own action and nothing else;
 //  - no row outside 0..RowCount-1 was ever selected, no hot key outside 0..30 played;
-//  - message boxes have the right title and text, and only where the command fails;
+//  - a failure is answered to the sender with the right title and text, only where the command
+//    fails, and never as a message box;
 //  - the done flag and the last command text are what the command leaves behind;
 // and for chains that every part ran at most its own action and nothing was selected out of range.
 #include <QCoreApplication>
@@ -81,8 +82,13 @@ QString Argument(const QString& command, int keywordLength) {
     return a;
 }
 
-QString BoxText(const QString& command) {
-    return "Message \"" + command + "\"\n\rcould not be recognized.";
+// The failure text on one line, as the sender gets it.
+QString AnswerText(const QString& command) {
+    QString t = "Message \"" + command + "\"\n\rcould not be recognized.";
+    t.replace(QStringLiteral("\n\r"), QStringLiteral(" "));
+    t.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    t.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return t;
 }
 
 // The row a "play"/"goto" argument names, or -1.
@@ -111,22 +117,24 @@ void CheckOne(const Setup& s, const std::uint8_t* data, std::size_t size, const 
     web.connected = s.webConnected;
     web.clientPresent = s.clientPresent;
     CommandProcessor p(op, show, replies, QStringLiteral("9.9"), s.webInstalled ? &web : nullptr, 0);
-    p.ProcessMsg(text);
+    QStringList answers;
+    p.ProcessMsg(text, nv::CommandOrigin{[&answers](const QString& a) { answers << a; }});
 
     QString cmd = text.toLower();
     if (const auto i = cmd.indexOf('\r'); i >= 0) cmd.remove(i, 1);
     if (const auto i = cmd.indexOf('\n'); i >= 0) cmd.remove(i, 1);
-    const auto& msgs = op.messages();
+    Check(op.messages().empty());
     if (cmd.isEmpty()) {
-        Check(show.calls.isEmpty() && msgs.empty() && p.LastCommand().isEmpty() && p.CommandDone());
+        Check(show.calls.isEmpty() && answers.isEmpty() && p.LastCommand().isEmpty() && p.CommandDone());
         return;
     }
+
     Check(p.LastCommand() == cmd);
     const bool connected = s.webInstalled && s.webConnected;
-    auto noBox = [&] { return msgs.empty(); };
+    auto noBox = [&] { return answers.isEmpty(); };
     auto box = [&](const char* title) {
-        return msgs.size() == 1 && msgs[0].title == QLatin1String(title) && msgs[0].text == BoxText(cmd) &&
-               msgs[0].kind == nv::MsgKind::Error;
+        return answers.size() == 1 && answers[0] == QLatin1String(title) + QStringLiteral(": ") + AnswerText(cmd) &&
+               op.Notices().Count(CommandProcessor::kNoticeKind) == 1;
     };
     for (const QString& call : show.calls)
         if (call.startsWith("SelectAndPrepare ")) {
@@ -153,7 +161,7 @@ void CheckOne(const Setup& s, const std::uint8_t* data, std::size_t size, const 
     auto positioned = [&](int row, bool go) {
         selectRow(row, go);
         if (row < 0)
-            Check(box("Remote position error") && !p.CommandDone());
+            Check(box("Remote position error") && p.CommandDone());
         else
             Check(noBox() && p.CommandDone() == !connected);
     };
@@ -239,13 +247,15 @@ void CheckChain(const Setup& s, const std::uint8_t* data, std::size_t size, cons
         show.duringSelect = [&] {
             if (nested++ < 3) p.ProcessMsg(QStringLiteral("back"));
         };
-    p.Parsemsg(text);
+    QStringList answers;
+    p.Parsemsg(text, nv::CommandOrigin{[&answers](const QString& a) { answers << a; }});
 
-    const qsizetype parts = text.count(QChar(0x1E)) + 1 + nested;
-    Check(qsizetype(op.messages().size()) <= parts);
+    const qsizetype parts = std::min<qsizetype>(text.count(QChar(0x1E)) + 1, CommandProcessor::kMaxChainCommands) + nested;
+    Check(op.messages().empty());
+    Check(answers.size() <= parts + 1);
     Check(show.calls.count("GoRemote") <= parts);
-    for (const auto& m : op.messages())
-        Check(m.title == "Remote message error" || m.title == "Remote position error");
+    for (const auto& a : answers)
+        Check(a.startsWith("Remote message error: ") || a.startsWith("Remote position error: "));
     for (const QString& call : show.calls) {
         if (call.startsWith("SelectAndPrepare ")) {
             const int row = call.mid(17).toInt();

@@ -30,7 +30,7 @@ namespace {
 using namespace std::chrono_literals;
 
 const QString kInitFailed =
-    QStringLiteral("Failed to initialize Core Audio: Failed to create device enumerator");
+    QStringLiteral("The master volume fader cannot set the machine's volume: no sound server (PulseAudio or PipeWire) and no ALSA mixer was found.");
 const QString kNotInitialized = QStringLiteral("Volume control not initialized");
 const QString kNoSuchCard = QStringLiteral("nvtest-no-such-card");
 
@@ -354,7 +354,7 @@ TEST(SystemVolumeTest, ServerWithoutOutputThenWithOne) {
     SystemVolume volume(PulseOnly(daemon.Address()));
     EXPECT_FALSE(volume.IsInitialized());
     EXPECT_EQ(volume.TakeErrorToReport(),
-              QStringLiteral("Failed to initialize Core Audio: Failed to get default audio endpoint"));
+              QStringLiteral("The master volume fader cannot set the machine's volume: the sound server has no default output."));
 
     daemon.Pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
                   QStringLiteral("sink_name=nvtest")});

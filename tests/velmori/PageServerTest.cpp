@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTcpSocket>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -103,10 +104,44 @@ TEST_F(PageServerTest, ConnectionsBeyondTheLimitAreClosedAndTheRestStillServed) 
     for (auto& s : idle)
         closed += s->state() == QAbstractSocket::UnconnectedState ? 1 : 0;
     EXPECT_GE(closed, 6);
-    EXPECT_TRUE(log.filter("too many connections").size() >= 6);
+    // Refusals are summed up, not logged one by one.
+    EXPECT_FALSE(log.filter("too many connections").isEmpty());
+    EXPECT_LE(log.size(), 3);
     // The idle ones time out, and then the page is served again.
     PumpFor(500);
     EXPECT_EQ(StatusOf(Ask(port, "GET / HTTP/1.1\r\nHost: a\r\n\r\n")), 200);
+}
+
+// A stranger holds every connection, idle or trickling its request a byte at a time: a phone from
+// another address still gets the page at once, and the stranger's connections go at the deadline
+// however busy they look.
+TEST_F(PageServerTest, AStrangersHeldAndSlowConnectionsDoNotKeepThePageFromAPhone) {
+    std::vector<std::unique_ptr<QTcpSocket>> stranger;
+    for (int i = 0; i < 4; ++i) {
+        stranger.push_back(std::make_unique<QTcpSocket>());
+        stranger.back()->bind(QHostAddress(QStringLiteral("127.0.0.2")));
+        stranger.back()->connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(stranger.back()->waitForConnected(3000));
+    }
+    PumpUntil([&] { return server->Open() == 4; }, 3000);
+    ASSERT_EQ(server->Open(), 4);
+    QTimer trickle;
+    int sent = 0;
+    QObject::connect(&trickle, &QTimer::timeout, [&] {
+        for (auto& s : stranger)
+            if (s->state() == QAbstractSocket::ConnectedState) s->write(sent == 0 ? "GET / HTTP/1.1\r\nX" : "x");
+        ++sent;
+    });
+    trickle.start(20);
+    EXPECT_EQ(StatusOf(Ask(port, "GET / HTTP/1.1\r\nHost: a\r\n\r\n")), 200);
+    // At the deadline (300 ms here) the trickling connections are gone.
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            return std::all_of(stranger.begin(), stranger.end(),
+                               [](const auto& s) { return s->state() == QAbstractSocket::UnconnectedState; });
+        },
+        3000));
+    EXPECT_GT(sent, 5);
 }
 
 TEST(Velmori, ListensOnThePortOfItsIniAndClosesWhenAsked) {

@@ -45,13 +45,54 @@ async function installWatch(p) {
 }
 
 const ops = {
-  async open({ url, width, height }) {
+  async open({ url, width, height, colorScheme }) {
     const p = await browser.newPage();
     if (width && height) await p.setViewportSize({ width, height });
+    if (colorScheme) await p.emulateMedia({ colorScheme });
     await p.goto(url, { waitUntil: 'load' });
     await installWatch(p);
     pages.push(p);
     return pages.length - 1;
+  },
+  // Opens a page and answers how long it took until it had loaded: { page, ms }.
+  async openTimed({ url, timeoutMs }) {
+    const p = await browser.newPage();
+    const start = Date.now();
+    await p.goto(url, { waitUntil: 'load', timeout: timeoutMs || 30000 });
+    const ms = Date.now() - start;
+    await installWatch(p);
+    pages.push(p);
+    return { page: pages.length - 1, ms };
+  },
+  // A row the page shows although the program's list no longer has it (a list from before a
+  // change): tapping it sends a goto for a line that is gone.
+  async staleRow({ page: n, line }) {
+    return page(n).evaluate((l) => {
+      const tr = document.createElement('tr');
+      tr.dataset.row = String(l - 1);
+      tr.innerHTML = '<td class="line">' + l + '</td><td class="name">gone</td>';
+      document.querySelector('#grid tbody').appendChild(tr);
+      return true;
+    }, line);
+  },
+  // The page's message line: its text while shown, else empty.
+  async message({ page: n }) {
+    return page(n).$eval('#message', (m) => (m.hidden ? '' : m.textContent));
+  },
+  async waitMessage({ page: n, text, timeoutMs }) {
+    await page(n).waitForFunction((t) => {
+      const m = document.getElementById('message');
+      return !m.hidden && m.textContent.includes(t);
+    }, text, { timeout: timeoutMs });
+    return true;
+  },
+  // Whether the page shows itself offline (buttons greyed and disabled).
+  async offline({ page: n }) {
+    return page(n).evaluate(() => document.body.classList.contains('offline') &&
+      [...document.querySelectorAll('.controls button')].every((b) => b.disabled));
+  },
+  async playing({ page: n }) {
+    return page(n).$$eval('#playing .cue', (cues) => cues.map((c) => c.textContent));
   },
   async rows({ page: n }) {
     return page(n).$$eval('#grid td.name', (cells) => cells.map((c) => c.textContent));
@@ -98,7 +139,7 @@ const ops = {
   async tap({ page: n, button, row }) {
     const p = page(n);
     const target = button !== undefined
-      ? p.locator('#buttons button', { hasText: new RegExp('^' + button.replace(/[<>]/g, '\\$&') + '$') })
+      ? p.locator('.controls button', { hasText: new RegExp('^' + button.replace(/[<>]/g, '\\$&') + '$') })
       : p.locator('#grid tbody tr').nth(row);
     await target.waitFor({ state: 'visible', timeout: 5000 });
     await target.scrollIntoViewIfNeeded({ timeout: 5000 });
@@ -116,7 +157,7 @@ const ops = {
       const r = (s) => document.querySelector(s).getBoundingClientRect();
       const vis = (b) => b.width > 0 && b.height > 0 && b.right <= window.innerWidth + 1 &&
         b.bottom <= window.innerHeight + 1 && b.left >= -1 && b.top >= -1;
-      const buttons = [...document.querySelectorAll('#buttons button')].map((b) => b.getBoundingClientRect());
+      const buttons = [...document.querySelectorAll('.controls button')].map((b) => b.getBoundingClientRect());
       return {
         buttonsVisible: buttons.every(vis),
         smallestButton: Math.min(...buttons.map((b) => Math.min(b.width, b.height))),

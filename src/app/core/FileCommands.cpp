@@ -1,5 +1,6 @@
 #include "app/core/FileCommands.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,12 +39,15 @@ void FileCommands::AddToRecent(const QString& path) {
 
 QString FileCommands::StartFolder() const {
     const QString folder = show_.Cues().CueFolder;
-    return folder.isEmpty() ? show_.Paths().programFolder : folder;
+    if (!folder.isEmpty()) return folder;
+    // An installed program's folder holds no shows; the user's own folder does.
+    return show_.Paths().installed ? QDir::homePath() : show_.Paths().programFolder;
 }
 
 QString FileCommands::ShowsFolder() const {
-    const QString shows = show_.Paths().programFolder + QStringLiteral("/Shows");
-    return QFileInfo(shows).isDir() ? shows : show_.Paths().programFolder;
+    const QString base = show_.Paths().installed ? QDir::homePath() : show_.Paths().programFolder;
+    const QString shows = base + QStringLiteral("/Shows");
+    return QFileInfo(shows).isDir() ? shows : base;
 }
 
 void FileCommands::LeaveShow() {
@@ -191,6 +195,9 @@ void FileCommands::BackupSaveAs() {
                            notCopied.join(QLatin1Char('\r')),
                        MsgKind::Warning, mbOK, mbOK});
     cues.ReadCues(cues.CueFileName);
+    // The read released the cues' chains: the selected cue is prepared again for the next Play.
+    if (cues.CueFileReady && show_.Show().RowCount() > 0)
+        show_.SelectRow(std::clamp(cues.CurrentRow, 0, show_.Show().LastRow()));
 }
 
 bool FileCommands::WriteBackup(const QString& target, bool withMedia, QStringList& notCopied,

@@ -54,12 +54,14 @@ QString HeadlessOperator::OneLine(const OperatorMessage& m) {
 
 MsgButton HeadlessOperator::MessageDlg(const OperatorMessage& m) {
     QString line = OneLine(m);
-    if (m.buttons != mbOK)
-        line += QStringLiteral(" [answered ") + QLatin1String(ButtonName(m.defaultButton)) + ']';
+    MsgButton answer = m.defaultButton;
+    if (m.buttons != mbOK && next_ != mbNone && (m.buttons & next_)) answer = next_;
+    if (m.buttons != mbOK) next_ = mbNone;
+    if (m.buttons != mbOK) line += QStringLiteral(" [answered ") + QLatin1String(ButtonName(answer)) + ']';
     Log(line);
     std::fprintf(out_, "norvane: %s\n", qPrintable(line));
     std::fflush(out_);
-    return m.defaultButton;
+    return answer;
 }
 
 QStringList HeadlessOperator::ChooseFiles(const FileQuestion& question) {

@@ -23,6 +23,9 @@ class HeadlessOperator : public OperatorPort {
     void SetCaption(const QString& caption) override { caption_ = caption; }
     void SetCueListEnabled(bool) override {}
     const QString& Caption() const { return caption_; }
+    // The next question is answered with `answer` instead of its default (the operator at the
+    // terminal has already said so, as with "delete LINE").
+    void AnswerNext(MsgButton answer) { next_ = answer; }
 
     // The message as one line: texts use "\n\r" and "\r" as line breaks.
     static QString OneLine(const OperatorMessage& message);
@@ -30,6 +33,7 @@ class HeadlessOperator : public OperatorPort {
   private:
     std::FILE* out_;
     QString caption_;
+    MsgButton next_ = mbNone;
 };
 
 }  // namespace nv

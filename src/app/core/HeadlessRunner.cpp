@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/core/HeadlessOperator.h"
+#include "app/core/ListCommands.h"
 #include "app/core/MainShow.h"
 #include "app/core/OperatorLines.h"
 #include "app/core/SignalCloser.h"
@@ -66,6 +67,10 @@ int RunHeadless(GuardedApplication<QCoreApplication>& app, const QString& progra
                 std::fprintf(stderr, "norvane: web remote page at %s\n", qPrintable(web.PageAddress()));
             else
                 std::fprintf(stderr, "norvane: web remote off\n");
+        };
+        lines->onDelete = [&show, &op] {
+            op.AnswerNext(mbYes);
+            show.List().Delete(-1, -1);
         };
         input = std::make_unique<StdinCommands>([&lines](const QString& line) { lines->Line(line); });
         std::fprintf(stderr, "norvane: running without a window; press Ctrl+C to close.\n");

@@ -1,5 +1,7 @@
 #include "app/core/LightingControl.h"
 
+#include <algorithm>
+
 #include "app/core/MainShow.h"
 #include "cuelist/SettingsKeys.h"
 #include "dmx/DmxOutput.h"
@@ -19,12 +21,41 @@ void LightingControl::Created(MainShow& show) {
     OperatorPort& op = show.Operator();
     bool usb = true;
     QString artPort;
+    SacnSettings sacn;
+    QString cid;
     show.SettingsFile().Read([&](const SettingsAccess& s) {
         usb = s.ReadBool(SettingKey::DmxUSB);
         artPort = s.ReadString(SettingKey::DmxArtPort).trimmed();
+        sacn.enabled = s.ReadBool(SettingKey::DmxSacn);
+        sacn.source.universe = s.ReadInt(SettingKey::DmxSacnUniverse);
+        sacn.source.priority = s.ReadInt(SettingKey::DmxSacnPriority);
+        sacn.source.name = s.ReadString(SettingKey::DmxSacnSourceName);
+        sacn.unicast = s.ReadString(SettingKey::DmxSacnUnicast).trimmed();
+        sacn.interfaceName = s.ReadString(SettingKey::DmxSacnInterface).trimmed();
+        cid = s.ReadString(SettingKey::DmxSacnCID);
     });
     dmx_ = std::make_unique<DmxOutput>(op);
     dmx_->Open(usb, artPort);
+    if (sacn.enabled) {
+        if (sacn.source.universe < 1 || sacn.source.universe > kSacnMaxUniverse ||
+            sacn.source.priority < 0 || sacn.source.priority > kSacnMaxPriority) {
+            op.Notice(QStringLiteral("sacn"),
+                      QStringLiteral("sACN: universe %1 or priority %2 is out of range (1..63999, 0..200); "
+                                     "the nearest valid value is used")
+                          .arg(sacn.source.universe)
+                          .arg(sacn.source.priority));
+            sacn.source.universe = std::clamp(sacn.source.universe, 1, kSacnMaxUniverse);
+            sacn.source.priority = std::clamp(sacn.source.priority, 0, kSacnMaxPriority);
+        }
+        // A receiver tells sources apart by their CID: it stays the same from one run to the next.
+        if (const auto kept = ParseSacnCid(cid)) {
+            sacn.source.cid = *kept;
+        } else {
+            sacn.source.cid = NewSacnCid();
+            show.SettingsFile().WriteString(SettingKey::DmxSacnCID, SacnCidText(sacn.source.cid));
+        }
+        dmx_->UseSacn(sacn);
+    }
 
     ShowHooks& hooks = show.Show().Hooks();
     hooks.dmxCue = [this, &show](int row) {
@@ -68,6 +99,9 @@ void LightingControl::DeferredStartup(MainShow& show) {
     };
     lighting_ =
         std::make_unique<LightingLink>(show.Operator(), QHostAddress::Any, kLightingPort, std::move(h));
+    QString peer;
+    show.SettingsFile().Read([&](const SettingsAccess& s) { peer = s.ReadString(SettingKey::LightPeer); });
+    lighting_->SetPreferredPeer(peer);
     if (!lighting_->Start())
         show.Operator().ShowError(
             QStringLiteral("Network Settings problem"),

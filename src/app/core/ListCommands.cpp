@@ -103,7 +103,7 @@ void ListCommands::Paste() {
     const int row = show_.Show().CurrentRow();
     const std::vector<CueRecord> clip = clipboard_;
     Change(
-        QStringLiteral("Paste %1 cues").arg(clip.size()),
+        clip.size() == 1 ? QStringLiteral("Paste 1 cue") : QStringLiteral("Paste %1 cues").arg(clip.size()),
         [&](auto r) { return PasteAfter(std::move(r), row, clip); }, row + 1, kPasteWaitMs);
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "cuelist/CueKind.h"
 #include "support/FontText.h"
 
 namespace nv {
@@ -83,5 +84,11 @@ struct MainSettings {
     // so its bounds are worth keeping.
     void Save(SettingsAccess& ini, bool normalWindow) const;
 };
+
+// The kind code of the default cue type "CueType", which holds a position in the cue editor's kind
+// list (0 "Sound", 2 "Video"), not a kind code.
+inline QString KindOfCueType(int cueType) {
+    return cueType == 2 ? Kind::Video : Kind::Sound;
+}
 
 }  // namespace nv

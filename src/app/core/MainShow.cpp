@@ -12,6 +12,7 @@
 #include "app/core/FileCommands.h"
 #include "app/core/ListCommands.h"
 #include "app/core/LocalAddress.h"
+#include "app/core/TimecodeControl.h"
 #include "audio/engine/Audio.h"
 #include "cuelist/CuePath.h"
 #include "cuelist/StatusPicture.h"
@@ -23,6 +24,7 @@
 #include "support/Delay.h"
 #include "support/Log.h"
 #include "support/OperatorPort.h"
+#include "support/ProgramLayout.h"
 
 namespace nv {
 namespace {
@@ -32,23 +34,22 @@ constexpr int kClockTickMs = 250;
 constexpr int kNumPadMode = 2;
 constexpr int kEnterKey = 13;
 
-// The manual ships in docs/: beside the program when installed, three folders up in a build tree.
-QString FindManual(const QString& programFolder) {
-    const QString candidates[] = {
-        programFolder + QStringLiteral("/docs/manual.html"),
-        programFolder + QStringLiteral("/../../../docs/manual.html"),
-        programFolder + QStringLiteral("/../share/doc/norvane/manual.html"),
-    };
-    for (const QString& c : candidates)
-        if (QFileInfo::exists(c)) return QFileInfo(c).absoluteFilePath();
-    return {};
+// The manual is docs/manual.html among the program's data: copied beside the program by the
+// build, so a program folder copied elsewhere keeps it, and under <prefix>/share/norvane when
+// installed. Empty when it is not there.
+QString FindManual(const QString& dataFolder) {
+    const QString path = dataFolder + QStringLiteral("/docs/manual.html");
+    return QFileInfo::exists(path) ? QFileInfo(path).absoluteFilePath() : QString();
 }
 
 }  // namespace
 
 ProgramPaths ProgramPaths::ForProgram(const QString& programPath) {
     const QFileInfo info(programPath);
-    return {info.absoluteFilePath(), info.absolutePath(), SettingsFilePath(info.absoluteFilePath())};
+    const ProgramLayout layout = ProgramLayout::ForFolder(info.absolutePath());
+    layout.SeedSettings();
+    return {info.absoluteFilePath(), info.absolutePath(), layout.SettingsFile(),
+            layout.DataFolder(),     layout.UserFolder(), layout.Installed()};
 }
 
 MainShow::MainShow(OperatorPort& op, ProgramPaths paths)
@@ -101,6 +102,8 @@ MainShow::MainShow(OperatorPort& op, ProgramPaths paths)
     AddParticipant(lighting_.get());
     video_ = std::make_unique<VideoControl>();
     AddParticipant(video_.get());
+    timecode_ = std::make_unique<TimecodeControl>();
+    AddParticipant(timecode_.get());
     keepTimer_.setInterval(kKeepAliveMs);
     QObject::connect(&keepTimer_, &QTimer::timeout, [this] { KeepTimerTimer(); });
 }
@@ -137,8 +140,8 @@ void MainShow::DeviceStateChanged(int device, bool lost, const QString& text) {
 
 bool MainShow::FormCreate(const QStringList& arguments, const QRect& designBounds) {
     StartingUp = true;
-    StreamDeckFile = paths_.programFolder + QStringLiteral("/SDbutton.txt");
-    ManualPath = FindManual(paths_.programFolder);
+    StreamDeckFile = paths_.userFolder + QStringLiteral("/SDbutton.txt");
+    ManualPath = FindManual(paths_.dataFolder);
 
     settings_.Read([&](const SettingsAccess& s) {
         options_.Load(s, designBounds);
@@ -234,6 +237,9 @@ void MainShow::ApplyCommandLine(const QStringList& arguments) {
 QString MainShow::FromProgramFolder(const QString& name) const {
     QString n = name;
     n.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    // Shows are never kept in an installed program's folder: a relative name there is the
+    // current folder's.
+    if (paths_.installed) return QDir::current().absoluteFilePath(n);
     return paths_.programFolder + QLatin1Char('/') + n;
 }
 
@@ -341,6 +347,7 @@ void MainShow::FormClose(bool normalWindow) {
             files_->Save(s);
         }))
         Log(QStringLiteral("Settings could not be saved to ") + paths_.settingsPath);
+    FlushLog();
 }
 
 void MainShow::AppException(const QString& message) {

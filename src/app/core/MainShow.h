@@ -32,16 +32,21 @@
 namespace nv {
 
 class OperatorPort;
+class TimecodeControl;
 class CueEditor;
 class ListCommands;
 class FileCommands;
 
-// Where the program's files are.
+// Where the program's files are (support/ProgramLayout.h has the two layouts).
 struct ProgramPaths {
     QString programPath;    // the program file itself
     QString programFolder;  // its folder, without a trailing separator
     QString settingsPath;   // norvane.ini
-    // Both from the program file's location.
+    QString dataFolder;     // velmori-page/ and docs/: the program folder, or <prefix>/share/norvane
+    QString userFolder;     // velmori.ini, SDbutton.txt: the program folder, or ~/.config/norvane
+    bool installed = false;
+    // All from the program file's location. An installed program's first start copies the site
+    // defaults into the user's new settings file.
     static ProgramPaths ForProgram(const QString& programPath);
 };
 
@@ -97,6 +102,8 @@ class MainShow {
     LightingControl& Lighting() { return *lighting_; }
     // The video players' link and the video cues.
     VideoControl& Video() { return *video_; }
+    // Time code in and out, MIDI Show Control.
+    TimecodeControl& Timecode() { return *timecode_; }
     // The cue editor's model (the desktop program's dialog shows it).
     CueEditor& Editor() { return *editor_; }
     // Delete, copy, paste, renumber, undo and redo of the list.
@@ -157,6 +164,7 @@ class MainShow {
     std::unique_ptr<ListCommands> list_;
     std::unique_ptr<FileCommands> files_;
     std::unique_ptr<LightingControl> lighting_;
+    std::unique_ptr<TimecodeControl> timecode_;
     ShowClock clock_;
     QTimer clockTimer_;
     bool engineStarted_ = false;

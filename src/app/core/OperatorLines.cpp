@@ -48,6 +48,15 @@ void OperatorLines::Line(const QString& line) {
             keys_.CuelistClickCell(lineNumber - 1);
             return;
         }
+    } else if (onDelete && text.startsWith(QLatin1String("delete "), Qt::CaseInsensitive)) {
+        bool ok = false;
+        const int lineNumber = text.mid(7).trimmed().toInt(&ok);
+        if (ok) {
+            keys_.CuelistMouseDown(false);
+            keys_.CuelistClickCell(lineNumber - 1);
+            onDelete();
+            return;
+        }
     } else if (onWebRemote && text.startsWith(QLatin1String("webremote "), Qt::CaseInsensitive)) {
         const QString state = text.mid(10).trimmed().toLower();
         if (state == QLatin1String("on") || state == QLatin1String("off")) {

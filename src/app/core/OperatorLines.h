@@ -6,6 +6,7 @@
 //                f1..f12, k, l)
 //   "click LINE" a click on a cue line
 //   "webremote on" / "webremote off"  Options > Enable Web Remote ticked or unticked
+//   "delete LINE" a click on a cue line, then Delete, the question answered Yes
 // "edit" (the cue editor) is refused with a line saying why: it needs the window.
 //
 // Threads: main thread only.
@@ -27,6 +28,8 @@ class OperatorLines {
 
     // The menu entry "Enable Web Remote"; unset, the line is a text command like any other.
     std::function<void(bool on)> onWebRemote;
+    // Delete of the selected cue, confirmed; unset, the line is a text command like any other.
+    std::function<void()> onDelete;
 
     // The Qt key of a name, or 0.
     static int KeyOf(const QString& name);

@@ -30,8 +30,12 @@ RemoteControl::~RemoteControl() {
 
 void RemoteControl::Created(MainShow& show) {
     OperatorPort& op = show.Operator();
-    osc_ = std::make_unique<OscLink>(OscLinkSettings::Read(show.SettingsFile()), op,
-                                     [this](const QString& text) { commands_->Parsemsg(text); });
+    // A failed OSC command is answered where the other replies go: to the sender of the datagram.
+    osc_ = std::make_unique<OscLink>(OscLinkSettings::Read(show.SettingsFile()), op, [this](const QString& text) {
+        commands_->Parsemsg(text, CommandOrigin{[this](const QString& failure) {
+                                if (osc_) osc_->SendToReplyPeer((QStringLiteral("/reply/error ") + failure).toUtf8());
+                            }});
+    });
     commands_ = std::make_unique<CommandProcessor>(op, show.Show(), *osc_, QStringLiteral(NORVANE_VERSION));
     sync_ = std::make_unique<PlayButtonSync>(*osc_, show.SettingsFile(), op,
                                              [this](const QString& text) { commands_->ProcessMsg(text); });

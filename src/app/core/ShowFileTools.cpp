@@ -63,8 +63,7 @@ NewRecordDefaults ShowFileTools::Defaults() {
     NewRecordDefaults d;
     d.masterLevel = show_.MVol.Position();
     d.fadeDur = o.fadeDur;
-    const QString kind = NormalisedKind(QString::number(o.cueType));
-    d.kind = KindCaption(kind).isEmpty() ? Kind::Sound : kind;
+    d.kind = KindOfCueType(o.cueType);
     d.advance = QString::number(o.advance);
     d.textColor = o.textColor;
     d.backColor = o.bgndColor;

@@ -26,6 +26,15 @@ class CueCellDelegate : public QStyledItemDelegate {
     // Background of cells without a colour of their own.
     void SetListBackground(const QColor& c) { listBackground_ = c; }
     QColor ListBackground() const { return listBackground_; }
+    // The standby row (the next cue to fire) is drawn in colours of its own with a bar at its
+    // left edge and a mark in its line number; -1: none.
+    void SetStandby(int row, const QColor& text, const QColor& background, const QColor& bar) {
+        standbyRow_ = row;
+        standbyText_ = text;
+        standbyBackground_ = background;
+        standbyBar_ = bar;
+    }
+    int StandbyRow() const { return standbyRow_; }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -33,6 +42,8 @@ class CueCellDelegate : public QStyledItemDelegate {
   private:
     const StatusPictures* pictures_;
     QColor listBackground_;
+    int standbyRow_ = -1;
+    QColor standbyText_, standbyBackground_, standbyBar_;
 };
 
 }  // namespace nv

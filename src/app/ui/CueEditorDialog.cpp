@@ -1,6 +1,7 @@
 #include "app/ui/CueEditorDialog.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QColorDialog>
@@ -483,7 +484,10 @@ void CueEditorDialog::Build() {
         Load();
         FocusField();
         // A command cue that was told to wait leaves the editor unsaved.
-        if (!stay) reject();
+        if (!stay) {
+            editor_.Leave();
+            QDialog::reject();
+        }
     });
     lower->addWidget(new QLabel(QStringLiteral("F key or letter trigger"), this), 3, 0);
     lower->addWidget(cuekey_, 3, 1);
@@ -716,8 +720,12 @@ void CueEditorDialog::Load() {
     Sspkr_->setChecked(mask != 15 && mask <= 15 && (mask & 8));
     matrixMask_ = mask > 15 ? mask : -1;
     SMatrix_->setChecked(mask > 15);
-    // The grid has more than one column only for a surround file on a surround output.
-    SMatrix_->setEnabled(editor_.outputSpeakers() > 3 && editor_.currentStreamChannels() > 2);
+    // The grid is worth opening when it holds a choice: more than one box, as a surround file has
+    // even on a stereo output (which of its channel pairs the front speakers play).
+    const int channels = editor_.currentStreamChannels(), speakers = editor_.outputSpeakers();
+    const int columns = (channels > 1) + (channels > 3) + (channels > 5) + (channels > 7);
+    const int rows = 1 + (speakers > 2) + (speakers > 4) + (speakers > 6);
+    SMatrix_->setEnabled(columns * rows > 1);
     QPalette p = Edit1_->palette();
     if (f.textColour) p.setColor(QPalette::Text, QColor::fromRgb(*f.textColour));
     if (f.backColour) p.setColor(QPalette::Base, QColor::fromRgb(*f.backColour));
@@ -928,6 +936,13 @@ int CueEditorDialog::Run() {
     const MainSettings& o = show_.Options();
     editor_.Settings() = EditorSettings{o.autocolor, o.addControl, o.reminder};
     Load();
+    // Where the operator left it last (kept in the settings), else a little below and right of the
+    // main window's corner; never off every screen.
+    QPoint at = o.editorPosKnown ? o.editorPos
+                                 : (parentWidget() ? parentWidget()->window()->pos() + QPoint(100, 100) : pos());
+    if (!QGuiApplication::screenAt(at + QPoint(20, 20)) && QGuiApplication::primaryScreen())
+        at = QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(100, 100);
+    move(at);
     (Edit3_->text().isEmpty() ? Edit1_ : Edit3_)->setFocus();
     return exec();
 }
@@ -1023,6 +1038,22 @@ void CueEditorDialog::DeleteClicked() {
         return;
     }
     Load();
+}
+
+void CueEditorDialog::done(int result) {
+    // The position is kept for the next opening and the next start.
+    show_.Options().editorPos = pos();
+    show_.Options().editorPosKnown = true;
+    QDialog::done(result);
+}
+
+void CueEditorDialog::reject() {
+    // Escape is the Exit button: a change is asked about, an empty show too.
+    if (editor_.State().CloseAllowed) {
+        QDialog::reject();
+        return;
+    }
+    ExitClicked();
 }
 
 void CueEditorDialog::closeEvent(QCloseEvent* event) {

@@ -59,6 +59,11 @@ class CueEditorDialog : public QDialog {
     void CloneClicked();
     void DeleteClicked();
 
+    // Escape: the exit, with its questions.
+    void reject() override;
+    // Every close: the position is remembered.
+    void done(int result) override;
+
   protected:
     void closeEvent(QCloseEvent* event) override;
 

@@ -53,6 +53,19 @@ QVariant CueGridModel::data(const QModelIndex& index, int role) const {
     }
 }
 
+QVariant CueGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kGridColumns) return {};
+    static const char* const captions[kGridColumns] = {"#", "", "Cue", "Played", "Left", "Key"};
+    static const char* const hints[kGridColumns] = {
+        "Cue line number", "Cue kind; the colour tells a playing (lime) or ended (blue) cue",
+        "Cue call and description", "Time played while the cue runs",
+        "Time left while the cue runs (its length when it is the next cue)", "Hot key and what the cue does by itself"};
+    if (role == Qt::DisplayRole) return QString::fromLatin1(captions[section]);
+    if (role == Qt::ToolTipRole) return QString::fromLatin1(hints[section]);
+    if (role == Qt::TextAlignmentRole) return int(section == 2 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
+    return {};
+}
+
 void CueGridModel::GridReset() {
     const int rows = grid_.RowCount();
     if (rows == rows_) {

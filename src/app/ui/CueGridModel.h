@@ -23,6 +23,8 @@ class CueGridModel : public QAbstractTableModel {
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    // "#", the kind strip, "Cue", "Time", "Left", "Key".
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     CueGrid& Grid() { return grid_; }
 

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
 #include <QWheelEvent>
@@ -38,7 +39,9 @@ CueListView::CueListView(CueGrid& grid, QWidget* parent)
     setModel(model_);
     setItemDelegate(delegate_);
 
-    horizontalHeader()->hide();
+    // Column headers say what each column holds.
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(false);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setMinimumSectionSize(1);
@@ -114,7 +117,7 @@ void CueListView::SetListBackground(std::uint32_t rgb) {
 void CueListView::ReDraw() {
     GridMetrics& m = grid_.metrics;
     m.listWidth = width();
-    m.listHeight = height();
+    m.listHeight = height() - (horizontalHeader()->isVisible() ? horizontalHeader()->height() : 0);
     m.scrollBarWidth = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     m.defaultRowHeight = rowHeight_;
     m.lineNumberWidth = GetTextWidth(QStringLiteral("8888"));
@@ -145,8 +148,36 @@ int CueListView::Row() const {
     return i.isValid() ? i.row() : -1;
 }
 
+void CueListView::SetStandbyColours(const QColor& text, const QColor& background, const QColor& bar) {
+    standbyText_ = text;
+    standbyBackground_ = background;
+    standbyBar_ = bar;
+    delegate_->SetStandby(delegate_->StandbyRow(), text, background, bar);
+    viewport()->update();
+}
+
+void CueListView::SetEmptyText(const QString& text) {
+    if (text == emptyText_) return;
+    emptyText_ = text;
+    viewport()->update();
+}
+
+void CueListView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (model_->rowCount() > 0 || emptyText_.isEmpty()) return;
+    QPainter p(viewport());
+    QFont f = font();
+    f.setPointSizeF(f.pointSizeF() * 1.2);
+    p.setFont(f);
+    p.setPen(palette().color(QPalette::Text));
+    p.drawText(viewport()->rect().adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap, emptyText_);
+}
+
 void CueListView::SelectRow(int row) {
     if (row < 0 || row >= model_->rowCount()) return;
+    const int old = delegate_->StandbyRow();
+    delegate_->SetStandby(row, standbyText_, standbyBackground_, standbyBar_);
+    if (old >= 0 && old < model_->rowCount()) viewport()->update(visualRect(model_->index(old, 0)).united(visualRect(model_->index(old, kGridColumns - 1))));
     const QModelIndex i = model_->index(row, 2);
     selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     scrollTo(i, QAbstractItemView::EnsureVisible);

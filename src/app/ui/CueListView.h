@@ -51,6 +51,11 @@ class CueListView : public QTableView {
 
     // Background (0xRRGGBB) of cells that have no colour of their own; the colour scheme sets it.
     void SetListBackground(std::uint32_t rgb);
+    // The standby row's colours (the selected row, the next cue to fire).
+    void SetStandbyColours(const QColor& text, const QColor& background, const QColor& bar);
+    // What an empty list says, in its middle: how to get a show or a first cue.
+    void SetEmptyText(const QString& text);
+    QString EmptyText() const { return emptyText_; }
 
     // Measures the list into the grid's metrics and lays the columns out: the name column takes
     // what the others leave, less the scroll bar when the rows overflow the list.
@@ -83,6 +88,7 @@ class CueListView : public QTableView {
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
   private:
     void UpdateRowHeight();
@@ -98,6 +104,8 @@ class CueListView : public QTableView {
     int pressRow_ = -1;
     bool pressShift_ = false;
     bool swallowRelease_ = false;  // the release that ends a double click is no second click
+    QString emptyText_;
+    QColor standbyText_, standbyBackground_, standbyBar_;
 };
 
 }  // namespace nv

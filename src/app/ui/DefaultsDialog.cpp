@@ -324,8 +324,12 @@ void DefaultsDialog::ShowDmx() {
 }
 
 void DefaultsDialog::ShowMixerConnected(bool connected) {
+    // Mixer commands go out over UDP and the desk answers nothing: the link only knows that it has
+    // an address to send to, which is what the label says; it never claims a desk that is there.
     connected_->setEnabled(connected);
-    connected_->setStyleSheet(connected ? QStringLiteral("color: green;") : QString());
+    connected_->setStyleSheet(QString());
+    connected_->setText(connected ? tr("Mixer commands go to this address (the desk does not answer)")
+                                  : tr("No mixer address to send to"));
 }
 
 void DefaultsDialog::showEvent(QShowEvent* event) {

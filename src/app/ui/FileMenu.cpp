@@ -8,13 +8,15 @@
 namespace nv {
 
 FileMenu::FileMenu(FileCommands& files, QMenu* file, QObject* parent) : QObject(parent), files_(files) {
-    const auto add = [&](const QString& caption, const char* name, void (FileCommands::*command)()) {
+    const auto add = [&](const QString& caption, const char* name, void (FileCommands::*command)(),
+                         const QKeySequence& key = QKeySequence()) {
         QAction* a = file->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
+        a->setShortcut(key);
         connect(a, &QAction::triggered, this, [this, command] { (files_.*command)(); });
     };
-    add(tr("&New Cue File"), "menNewCue", &FileCommands::NewShow);
-    add(tr("&Open Cue File"), "menOpenCue", &FileCommands::OpenChosen);
+    add(tr("&New Cue File"), "menNewCue", &FileCommands::NewShow, QKeySequence(Qt::CTRL | Qt::Key_N));
+    add(tr("&Open Cue File"), "menOpenCue", &FileCommands::OpenChosen, QKeySequence(Qt::CTRL | Qt::Key_O));
     recent_ = file->addMenu(tr("&Most Recent files"));
     recent_->setObjectName(QStringLiteral("menMRU"));
     add(tr("&Backup/Save as ..."), "S1", &FileCommands::BackupSaveAs);

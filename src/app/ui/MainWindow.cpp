@@ -37,16 +37,21 @@
 #include "app/core/FileCommands.h"
 #include "app/core/ListCommands.h"
 #include "app/core/MainShow.h"
+#include "app/core/TimecodeControl.h"
 #include "app/core/VideoControl.h"
 #include "app/ui/AboutDialog.h"
+#include "app/ui/Contrast.h"
 #include "app/ui/CueEditorDialog.h"
 #include "app/ui/CueListView.h"
 #include "app/ui/FileMenu.h"
 #include "app/ui/PositionPopup.h"
+#include "app/ui/RunningCues.h"
+#include "app/ui/SchemeColours.h"
 #include "app/ui/ShowFileMenu.h"
 #include "app/ui/ShowMenus.h"
 #include "app/ui/StatusRow.h"
 #include "app/ui/StyleManager.h"
+#include "app/ui/TimecodeDisplay.h"
 #include "app/ui/WebRemoteIndicator.h"
 #include "app/ui/WidgetOperator.h"
 #include "cuelist/CueKind.h"
@@ -108,7 +113,7 @@ CueEditor::NewCueDefaults NewCueDefaults(const MainSettings& o) {
     CueEditor::NewCueDefaults d;
     d.cueVolume = o.cueVolume;
     d.fadeDur = o.fadeDur;
-    d.cueType = KindCaption(QString::number(o.cueType)).isEmpty() ? Kind::Sound : QString::number(o.cueType);
+    d.cueType = KindOfCueType(o.cueType);
     d.advance = o.advance;
     d.device = std::max(1, o.device);
     d.speakers = o.speakers > 0 ? o.speakers : 15;
@@ -127,6 +132,14 @@ QPushButton* TransportButton(const QString& text, QWidget* parent) {
 QString ButtonText(QString text) {
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
+}
+
+// The underlined letter of a transport caption names the show's own key for it (A pauses, S
+// stops, ...), pressed without Alt; Alt with a letter opens the menus, so the buttons take no
+// Alt shortcut of their own (Alt+F would otherwise be both "&File" and "&Fade").
+void SetCaptionWithoutAltKey(QPushButton* b, const QString& text) {
+    b->setText(text);
+    b->setShortcut(QKeySequence());
 }
 
 }  // namespace
@@ -165,7 +178,10 @@ TNVForm1::TNVForm1(MainShow& show, WidgetOperator& op, StyleManager& styles, Sys
     // One application-wide filter: every key (the window previews them all) and the mouse on the
     // clock, the Pause button and the level faders, each seen once.
     qApp->installEventFilter(this);
-    op_.onCueListEnabled = [this](bool enabled) { cueListBox_->setEnabled(enabled); };
+    op_.onCueListEnabled = [this](bool enabled) {
+        cueListBox_->setEnabled(enabled);
+        UpdateListButtons();
+    };
 
     clockTimer_ = new QTimer(this);
     clockTimer_->setInterval(1000);
@@ -214,6 +230,8 @@ void TNVForm1::BuildControls() {
     clock_->setFont(clockFont);
     clock_->setAutoFillBackground(true);
     side->addWidget(clock_);
+    // The incoming time code, its source and state (hidden without a time code source).
+    side->addWidget(new TimecodeDisplay([this] { return show_.Timecode().Status(); }, central));
     auto* flags = new QHBoxLayout;
     lightFlag_ = new QLabel(QStringLiteral("NV Lighting"), central);
     lightFlag_->setObjectName(QStringLiteral("LightingFlag"));
@@ -222,7 +240,7 @@ void TNVForm1::BuildControls() {
     lightFlag_->hide();
     oscFlag_ = new QLabel(QStringLiteral("OSC"), central);
     oscFlag_->setObjectName(QStringLiteral("OSCflag"));
-    oscFlag_->setStyleSheet(QStringLiteral("background-color: #00C000; color: white; padding: 0 4px;"));
+    oscFlag_->setStyleSheet(QStringLiteral("background-color: #00C000; color: black; padding: 0 4px;"));
     oscFlag_->hide();
     syncPanel_ = new QLabel(central);
     syncPanel_->setObjectName(QStringLiteral("SyncPanel"));
@@ -258,7 +276,8 @@ void TNVForm1::BuildControls() {
 
     position_ = new PositionPopup(show_, slider, timeLeft_, cuelist_, this);
 
-    btnPlay_ = new QPushButton(QStringLiteral("&Play"), central);
+    btnPlay_ = new QPushButton(central);
+    SetCaptionWithoutAltKey(btnPlay_, QStringLiteral("&Play"));
     btnPlay_->setObjectName(QStringLiteral("btnPlay"));
     btnPlay_->setMinimumHeight(64);
     btnPlay_->setEnabled(false);
@@ -280,7 +299,8 @@ void TNVForm1::BuildControls() {
         {"&Rewind", "btnRewind", [&sc] { sc.Transports().btnRewindClick(); }},
     };
     for (int i = 0; i < 7; ++i) {
-        auto* b = new QPushButton(QString::fromLatin1(entries[i].caption), central);
+        auto* b = new QPushButton(central);
+        SetCaptionWithoutAltKey(b, QString::fromLatin1(entries[i].caption));
         b->setObjectName(QString::fromLatin1(entries[i].name));
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::clicked, this, entries[i].action);
@@ -291,10 +311,19 @@ void TNVForm1::BuildControls() {
     btnQfade_ = transportButtons_[4];
     btnPause_->setToolTip(tr("L pause sound, R pause fade"));
     side->addLayout(transport);
+    // What is sounding now and how long it has left.
+    auto* runningBox = new QGroupBox(tr("Playing"), central);
+    runningBox->setObjectName(QStringLiteral("RunningBox"));
+    auto* runningLayout = new QVBoxLayout(runningBox);
+    running_ = new RunningCues(show_.Show(), runningBox);
+    runningLayout->addWidget(running_);
+    runningBox->setMinimumWidth(260);
+    side->addWidget(runningBox);
     connect(btnPlay_, &QPushButton::clicked, this, [&sc] { sc.Go().btnPlayClick(); });
     btnPlay_->setFocusPolicy(Qt::NoFocus);
 
     auto* levels = new QGroupBox(tr("Levels"), central);
+    levels_ = levels;
     auto* levelLayout = new QGridLayout(levels);
     rxSlider1_ = new QSlider(Qt::Vertical, levels);
     rxSlider2_ = new QSlider(Qt::Vertical, levels);
@@ -372,6 +401,7 @@ void TNVForm1::BuildControls() {
         int first = -1, last = -1;
         group(first, last);
         show_.List().Copy(first, last);
+        UpdateListButtons();
     });
     connect(editButtons_[5], &QPushButton::clicked, this, [this] { show_.List().Paste(); });
     editButtons_[2]->setToolTip(QStringLiteral("Open the Edit window for the selected cue"));
@@ -463,8 +493,10 @@ void TNVForm1::ListRightClick(int row, bool shift) {
     const int mode = show_.Options().runMode;
     if (mode == int(RunMode::Theatre) || mode == int(RunMode::LaptopTheater)) return;
     if (shift) {
-        Log(QStringLiteral(
-            "Deleting a cue by Shift and the right button is not built into this version yet"));
+        // Shift and the right button delete the cue under the pointer, after the usual question.
+        ListClick(row, false);
+        colours_.ClearGroup();
+        show_.List().Delete(-1, -1);
         return;
     }
     show_.Show().State().EditActive = true;
@@ -497,21 +529,42 @@ void TNVForm1::BuildMenus() {
     connect(file->addAction(tr("E&xit")), &QAction::triggered, this, [this] { show_.menExitClick(); });
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
-    QAction* undo = edit->addAction(tr("&Undo"));
-    undo->setObjectName(QStringLiteral("menUndo"));
-    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    connect(undo, &QAction::triggered, this, [this] { show_.List().Undo(); });
-    QAction* redo = edit->addAction(tr("&Redo"));
-    redo->setObjectName(QStringLiteral("menRedo"));
-    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    connect(redo, &QAction::triggered, this, [this] { show_.List().Redo(); });
-    connect(edit, &QMenu::aboutToShow, this, [this, undo, redo] {
-        ShowEdits& e = show_.List().Edits();
-        undo->setEnabled(e.CanUndo());
-        undo->setText(e.CanUndo() ? tr("&Undo ") + e.UndoText() : tr("&Undo"));
-        redo->setEnabled(e.CanRedo());
-        redo->setText(e.CanRedo() ? tr("&Redo ") + e.RedoText() : tr("&Redo"));
-    });
+    undo_ = edit->addAction(tr("&Undo"));
+    undo_->setObjectName(QStringLiteral("menUndo"));
+    undo_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    connect(undo_, &QAction::triggered, this, [this] { show_.List().Undo(); });
+    redo_ = edit->addAction(tr("&Redo"));
+    redo_->setObjectName(QStringLiteral("menRedo"));
+    redo_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    connect(redo_, &QAction::triggered, this, [this] { show_.List().Redo(); });
+    connect(edit, &QMenu::aboutToShow, this, [this] { UpdateEditActions(); });
+    edit->addSeparator();
+    // The list buttons' commands, with the shortcuts every editor has.
+    const struct {
+        const char* caption;
+        const char* name;
+        QKeySequence key;
+        int button;  // index in editButtons_
+    } listEntries[] = {
+        {"Cu&t", "menCut", QKeySequence(Qt::CTRL | Qt::Key_X), -1},
+        {"&Copy", "menCopy", QKeySequence(Qt::CTRL | Qt::Key_C), 4},
+        {"&Paste", "menPaste", QKeySequence(Qt::CTRL | Qt::Key_V), 5},
+        {"&Delete", "menDelete", QKeySequence(Qt::Key_Delete), 3},
+    };
+    for (const auto& e : listEntries) {
+        QAction* a = edit->addAction(tr(e.caption));
+        a->setObjectName(QString::fromLatin1(e.name));
+        a->setShortcut(e.key);
+        listActions_ << a;
+        if (e.button >= 0) {
+            QPushButton* b = editButtons_[e.button];
+            connect(a, &QAction::triggered, b, [b] {
+                if (b->isEnabled() && b->isVisible()) b->click();
+            });
+        } else {
+            connect(a, &QAction::triggered, this, [this] { CutClick(); });
+        }
+    }
     edit->addSeparator();
     QMenu* renumber = edit->addMenu(tr("Renumber Cue Calls"));
     for (int step : {1, 2, 5, 10})
@@ -581,8 +634,14 @@ void TNVForm1::BuildMenus() {
     restore_ = options->addAction(tr("Restore system sounds at Close"));
     restore_->setCheckable(true);
     connect(restore_, &QAction::triggered, this, [this] { show_.RestoresoundClick(); });
-    connect(options->addAction(tr("Open Windows sound tool")), &QAction::triggered, this,
-            [this] { OpenWindowssoundtool1Click(); });
+    // The system's event sounds are not this program's to switch on Linux: the entry would do
+    // nothing, so it is not offered (its setting is kept in the settings file).
+    restore_->setVisible(false);
+    // The sound settings tool, when the machine has one; otherwise the entry would do nothing.
+    QAction* soundTool = options->addAction(tr("Open sound settings"));
+    soundTool->setObjectName(QStringLiteral("OpenWindowssoundtool1"));
+    soundTool->setVisible(!QStandardPaths::findExecutable(QStringLiteral("pavucontrol")).isEmpty());
+    connect(soundTool, &QAction::triggered, this, [this] { OpenWindowssoundtool1Click(); });
 
     menus_ = new ShowMenus(show_, options, this);
     show_.onOptionsChanged = [this] { ApplyRunMode(); };
@@ -646,8 +705,10 @@ void TNVForm1::HookRemoteIndicators() {
             const SyncStatusPanel& p = sync->Status();
             syncPanel_->setVisible(p.Visible());
             syncPanel_->setText(p.Text());
-            syncPanel_->setStyleSheet(QStringLiteral("background-color: #%1; padding: 0 6px;")
-                                          .arg(p.Color(), 6, 16, QLatin1Char('0')));
+            const QRgb back = 0xFF000000u | static_cast<QRgb>(p.Color());
+            syncPanel_->setStyleSheet(QStringLiteral("background-color: #%1; color: #%2; padding: 0 6px;")
+                                          .arg(back & 0xFFFFFF, 6, 16, QLatin1Char('0'))
+                                          .arg(ReadableOn(0xFF000000, back) & 0xFFFFFF, 6, 16, QLatin1Char('0')));
         };
         update();
         sync->Status().OnChanged = update;
@@ -674,6 +735,7 @@ void TNVForm1::ApplyRunMode() {
     cuelist_->SetLineNumbersHidden(HidesLineNumbers(o.runMode));
     for (QPushButton* b : editButtons_)
         b->setVisible(!HidesLineNumbers(o.runMode));
+    UpdateListButtons();
     if (menus_) menus_->Refresh();
 }
 
@@ -736,6 +798,45 @@ void TNVForm1::CueLoadFinished() {
     colours_.ResetHighlight();
     SetColor();
     cuelist_->ReDraw();
+    UpdateListButtons();
+    UpdateEditActions();
+}
+
+void TNVForm1::UpdateListButtons() {
+    CueList& cues = show_.Cues();
+    const bool open = cues.File().IsOpen() && !cues.CueFileName.isEmpty();
+    const bool rows = open && show_.Show().RowCount() > 0;
+    const bool selected = rows && show_.Show().ValidRow(show_.Show().CurrentRow());
+    // Add, Insert, Edit, Delete, Copy, Paste: a button that could do nothing now is greyed out.
+    const bool enabled[] = {open, open, selected, selected, selected, open && !show_.List().ClipboardEmpty()};
+    for (int i = 0; i < editButtons_.size() && i < 6; ++i)
+        editButtons_[i]->setEnabled(enabled[i]);
+    // Cut, Copy, Paste, Delete of the Edit menu follow their buttons.
+    const bool editing = !HidesLineNumbers(show_.Options().runMode);
+    const bool menuEnabled[] = {selected, selected, enabled[5], selected};
+    for (int i = 0; i < listActions_.size() && i < 4; ++i)
+        listActions_[i]->setEnabled(editing && menuEnabled[i]);
+    cuelist_->SetEmptyText(!open ? tr("No show is open.\n\nOpen one with File > Open Cue File (Ctrl+O),\nor "
+                                      "start one with File > New Cue File (Ctrl+N).")
+                                 : tr("This show has no cues yet.\n\nClick Add below to make the first "
+                                      "one,\nor drag sound files here from the file manager."));
+}
+
+void TNVForm1::UpdateEditActions() {
+    if (!undo_ || !redo_) return;
+    // Set at every change of the show, so Ctrl+Z and Ctrl+Shift+Z work without the menu being opened.
+    ShowEdits& e = show_.List().Edits();
+    undo_->setEnabled(e.CanUndo());
+    undo_->setText(e.CanUndo() ? tr("&Undo ") + e.UndoText() : tr("&Undo"));
+    redo_->setEnabled(e.CanRedo());
+    redo_->setText(e.CanRedo() ? tr("&Redo ") + e.RedoText() : tr("&Redo"));
+}
+
+void TNVForm1::CutClick() {
+    // Cut is Copy and then Delete (which asks first); Undo brings the cues back.
+    if (!editButtons_[4]->isEnabled()) return;
+    editButtons_[4]->click();
+    editButtons_[3]->click();
 }
 
 void TNVForm1::SetColor() {
@@ -748,32 +849,50 @@ void TNVForm1::SetColor() {
 }
 
 void TNVForm1::ApplyWindowColours(const ListWindowColours& c) {
+    const ListColours scheme = ListColoursFromSetting(show_.Options().darkColor);
+    const SchemeColours sc = ColoursFor(scheme, 0xFF000000u | TColorToRgb(show_.Options().clkColor),
+                                        QApplication::palette());
     cuelist_->SetListBackground(c.window);
-    for (QWidget* w : {static_cast<QWidget*>(cueListBox_)}) {
+    cuelist_->SetStandbyColours(QColor::fromRgb(sc.standbyText), QColor::fromRgb(sc.standbyBackground),
+                                QColor::fromRgb(sc.standbyBar));
+    // Under Black the whole window is black; otherwise the style's window shows.
+    QWidget* central = centralWidget();
+    QPalette cp = QApplication::palette();
+    if (scheme == ListColours::Black) {
+        cp.setColor(QPalette::Window, QColor::fromRgb(sc.windowBackground));
+        cp.setColor(QPalette::WindowText, QColor::fromRgb(sc.captionText));
+    }
+    central->setPalette(cp);
+    central->setAutoFillBackground(scheme == ListColours::Black);
+    for (QWidget* w : {static_cast<QWidget*>(cueListBox_), static_cast<QWidget*>(levels_)}) {
         QPalette p = w->palette();
-        p.setColor(QPalette::WindowText, Rgb(c.captions));
+        p.setColor(QPalette::WindowText, QColor::fromRgb(sc.captionText));
         w->setPalette(p);
     }
     QPalette t = cueTime_->palette();
-    t.setColor(QPalette::WindowText, Rgb(c.timeLabel));
+    t.setColor(QPalette::WindowText, QColor::fromRgb(sc.timeText));
     cueTime_->setPalette(t);
     QPalette l = timeLeft_->palette();
-    l.setColor(QPalette::WindowText, Rgb(c.timeLeftLabel));
+    l.setColor(QPalette::WindowText, QColor::fromRgb(sc.timeLeftText));
     timeLeft_->setPalette(l);
     QPalette k = clock_->palette();
-    k.setColor(QPalette::Window, Rgb(c.clockBackground));
+    k.setColor(QPalette::Window, QColor::fromRgb(sc.clockBackground));
+    k.setColor(QPalette::WindowText, QColor::fromRgb(sc.clockText));
     clock_->setPalette(k);
+    // The list buttons take the clock's colour where it reads on them.
+    for (QPushButton* b : editButtons_) {
+        QPalette p = QApplication::palette();
+        const QRgb button = p.color(QPalette::Button).rgb();
+        p.setColor(QPalette::ButtonText, QColor::fromRgb(ReadableOn(sc.clockText, button)));
+        b->setPalette(p);
+    }
+    if (running_) running_->SetColours(sc);
 }
 
 void TNVForm1::ApplyClockColour() {
-    const QColor colour = Rgb(TColorToRgb(show_.Options().clkColor));
-    for (QWidget* w :
-         QList<QWidget*>{clock_, timeLeft_} + QList<QWidget*>(editButtons_.begin(), editButtons_.end())) {
-        QPalette p = w->palette();
-        p.setColor(QPalette::WindowText, colour);
-        p.setColor(QPalette::ButtonText, colour);
-        w->setPalette(p);
-    }
+    // The clock's own colour stays; its background and the labels beside it give way when it
+    // would not read on them.
+    SetColor();
 }
 
 void TNVForm1::ClockTick() {
@@ -803,6 +922,7 @@ void TNVForm1::RowSelected(int row) {
     colours_.ColorLines(row);
     cuelist_->SelectRow(row);
     UpdatePlayCaption();
+    UpdateListButtons();
 }
 
 void TNVForm1::UpdatePlayCaption() {
@@ -811,7 +931,7 @@ void TNVForm1::UpdatePlayCaption() {
 
 void TNVForm1::PanelChanged() {
     const ShowPanel& p = show_.Show().Panel();
-    btnPlay_->setText(ButtonText(p.PlayCaption));
+    SetCaptionWithoutAltKey(btnPlay_, ButtonText(p.PlayCaption));
     btnPlay_->setEnabled(p.PlayEnabled);
     if (btnQfade_) btnQfade_->setEnabled(p.FadeEnabled);
     if (btnPause_) btnPause_->setEnabled(p.PauseEnabled);
@@ -894,7 +1014,11 @@ void TNVForm1::setCueTextFont1Click() {
     cuelist_->SetListFont(chosen);
     show_.Options().font = FromQFont(chosen, show_.Options().font);
     CueList& cues = show_.Cues();
-    if (!cues.CueFileName.isEmpty() && cues.CueFileReady) cues.ReadCues(cues.CueFileName);
+    if (!cues.CueFileName.isEmpty() && cues.CueFileReady) {
+        cues.ReadCues(cues.CueFileName);
+        if (cues.CueFileReady && show_.Show().RowCount() > 0)
+            show_.SelectRow(std::clamp(cues.CurrentRow, 0, show_.Show().LastRow()));
+    }
     ReDraw();
 }
 
@@ -916,8 +1040,15 @@ void TNVForm1::OpenWindowssoundtool1Click() {
 }
 
 void TNVForm1::HelpTopics1Click() {
-    if (show_.ManualPath.isEmpty() || !QDesktopServices::openUrl(QUrl::fromLocalFile(show_.ManualPath)))
-        op_.ShowInformation(QStringLiteral("Manual"), QStringLiteral("The manual could not be opened."));
+    if (show_.ManualPath.isEmpty()) {
+        op_.ShowInformation(QStringLiteral("Manual"),
+                            QStringLiteral("The manual was not found. It belongs in ") + show_.Paths().dataFolder +
+                                QStringLiteral("/docs/manual.html."));
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(show_.ManualPath)))
+        op_.ShowInformation(QStringLiteral("Manual"), QStringLiteral("No program could show the manual. Open ") +
+                                                          show_.ManualPath + QStringLiteral(" in a web browser."));
 }
 
 void TNVForm1::menAboutClick() {

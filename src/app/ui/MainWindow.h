@@ -98,6 +98,10 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     // Files dropped onto the window: one new cue each, in order, until one is not saved.
     void DropFiles(const QStringList& paths);
     void ListRightClick(int row, bool shift);
+    // The list buttons and the Edit menu's entries are enabled when they can act.
+    void UpdateListButtons();
+    void UpdateEditActions();
+    void CutClick();
     void RememberBounds();
 
     MainShow& show_;
@@ -108,6 +112,8 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     CpuMeter cpu_;
 
     QGroupBox* cueListBox_ = nullptr;
+    QGroupBox* levels_ = nullptr;
+    class RunningCues* running_ = nullptr;
     CueListView* cuelist_ = nullptr;
     QPushButton* btnPlay_ = nullptr;
     QList<QPushButton*> editButtons_;
@@ -134,6 +140,9 @@ class TNVForm1 : public QMainWindow, private CueLoadObserver {
     class StatusRow* statusRow_ = nullptr;
     QTimer* clockTimer_ = nullptr;
 
+    QAction* undo_ = nullptr;
+    QAction* redo_ = nullptr;
+    QList<QAction*> listActions_;  // Cut, Copy, Paste, Delete
     QAction* autoOpen_ = nullptr;
     QAction* autoInc_ = nullptr;
     QAction* keepAlive_ = nullptr;

@@ -1,5 +1,7 @@
 #include "app/ui/StyleManager.h"
 
+#include "app/ui/SchemeColours.h"
+
 #include <QApplication>
 #include <QStyle>
 #include <QStyleFactory>
@@ -95,7 +97,7 @@ QStringList StyleManager::StyleNames() {
 bool StyleManager::NamedPalette(const QString& name, QPalette& palette) {
     const PaletteDef* def = FindPalette(name);
     if (!def) return false;
-    palette = Build(*def);
+    palette = ReadablePalette(Build(*def));
     return true;
 }
 
@@ -104,7 +106,8 @@ bool StyleManager::Apply(const QString& name) {
         QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
         if (!fusion) return false;
         QApplication::setStyle(fusion);
-        QApplication::setPalette(Build(*def));
+        // Every text the style draws stays legible on its background.
+        QApplication::setPalette(ReadablePalette(Build(*def)));
         active_ = QLatin1String(def->name);
         return true;
     }
@@ -113,7 +116,7 @@ bool StyleManager::Apply(const QString& name) {
     QStyle* style = QStyleFactory::create(key);
     if (!style) return false;
     QApplication::setStyle(style);
-    QApplication::setPalette(style->standardPalette());
+    QApplication::setPalette(ReadablePalette(style->standardPalette()));
     active_ = key;
     return true;
 }

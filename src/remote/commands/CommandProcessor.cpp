@@ -34,7 +34,14 @@ QString NotRecognised(const QString& command) {
     return QStringLiteral("Message \"") + command + QStringLiteral("\"\n\rcould not be recognized.");
 }
 
+bool StartsWithUrgent(const QString& command) {
+    return command.startsWith(QLatin1String("stopall")) || command.startsWith(QLatin1String("ping")) ||
+           command.startsWith(QLatin1String("burp"));
+}
+
 }  // namespace
+
+const QString CommandProcessor::kNoticeKind = QStringLiteral("remote");
 
 CommandProcessor::CommandProcessor(OperatorPort& op, ShowCommands& show, CommandReplies& replies,
                                    QString version, WebRemoteLink* web, int chainWaitMs)
@@ -54,11 +61,30 @@ QString CommandProcessor::Normalise(const QString& text) {
     return command;
 }
 
-void CommandProcessor::ProcessMsg(const QString& text) {
-    Run(text);
+bool CommandProcessor::IsUrgent(const QString& text) {
+    QString command = text;
+    if (command.endsWith(kRecordSeparator)) command.chop(1);
+    if (command.contains(kRecordSeparator)) return false;
+    return StartsWithUrgent(Normalise(command));
 }
 
-bool CommandProcessor::Run(const QString& text) {
+void CommandProcessor::ProcessMsg(const QString& text, const CommandOrigin& from) {
+    Run(text, from);
+}
+
+void CommandProcessor::Report(const QString& title, const QString& text, const CommandOrigin& from) {
+    QString oneLine = text;
+    oneLine.replace(QStringLiteral("\n\r"), QStringLiteral(" "));
+    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    oneLine.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    // Each failure has its line in the log; the status row folds a flood of them.
+    LogIfEnabled(title + QStringLiteral(": ") + oneLine);
+    // The sender caused it: nobody at the desk is asked to click it away.
+    op_.Notice(kNoticeKind, title + QStringLiteral(": ") + text, NoticeLevel::Error);
+    if (from.answer) from.answer(title + QStringLiteral(": ") + oneLine);
+}
+
+bool CommandProcessor::Run(const QString& text, const CommandOrigin& from) {
     if (text.isEmpty()) return false;
     // A local copy: nested event loops inside the actions may run other commands, which replace
     // the last command text before this one reports its outcome.
@@ -89,11 +115,13 @@ bool CommandProcessor::Run(const QString& text) {
         case Outcome::KeepClear:
             break;
         case Outcome::PositionError:
-            op_.ShowError(QStringLiteral("Remote position error"), NotRecognised(command));
+            // Nothing was selected, so nothing is left to wait for.
+            commandDone_ = true;
+            Report(QStringLiteral("Remote position error"), NotRecognised(command), from);
             break;
         case Outcome::Failed:
-            op_.ShowError(QStringLiteral("Remote message error"), NotRecognised(command));
             commandDone_ = true;
+            Report(QStringLiteral("Remote message error"), NotRecognised(command), from);
             break;
     }
     return true;
@@ -103,6 +131,7 @@ CommandProcessor::Outcome CommandProcessor::Execute(const QString& command) {
     auto is = [&command](const char* keyword) { return command.startsWith(QLatin1String(keyword)); };
 
     if (is("stopall")) {
+        ++stopAlls_;
         show_.StopAll();
         return Outcome::Done;
     }
@@ -168,7 +197,13 @@ CommandProcessor::Outcome CommandProcessor::Play(const QString& argument) {
         row = RowOfArgument(argument, false);
         if (row < 0) return Outcome::PositionError;
     }
+    const quint64 stopAlls = stopAlls_;
     show_.SelectAndPrepare(row);
+    // A Stop All while the row was being prepared came after this command: it wins.
+    if (stopAlls_ != stopAlls) {
+        LogIfEnabled(QStringLiteral("Remote play not fired: Stop All came while its cue was prepared"));
+        return Outcome::Done;
+    }
     show_.GoRemote();
     return Outcome::DoneUnlessWebRemote;
 }
@@ -184,7 +219,12 @@ CommandProcessor::Outcome CommandProcessor::Next() {
     const int rows = show_.RowCount();
     if (rows > 0) {
         const int row = std::clamp(show_.SelectedRow() + 1, 0, rows - 1);
+        const quint64 stopAlls = stopAlls_;
         show_.SelectAndPrepare(row);
+        if (stopAlls_ != stopAlls) {
+            LogIfEnabled(QStringLiteral("Remote next not fired: Stop All came while its cue was prepared"));
+            return Outcome::Done;
+        }
         show_.GoRemote();
     }
     return Outcome::DoneUnlessWebRemote;
@@ -238,27 +278,51 @@ bool CommandProcessor::WebRemoteConnected() const {
     return web_ && web_->Connected();
 }
 
-void CommandProcessor::Parsemsg(const QString& text) {
+void CommandProcessor::Parsemsg(const QString& text, const CommandOrigin& from) {
     const QString chain = text;
+    QElapsedTimer clock;
+    clock.start();
+    // All the waits of one chain share the chain wait: a message full of commands that leave the
+    // flag clear cannot hold the commands after it for longer.
+    const qint64 deadline = chainWaitMs_;
+    quint64 stopAlls = stopAlls_;
+    int commands = 0;
     qsizetype start = 0;
     for (;;) {
         const qsizetype separator = chain.indexOf(kRecordSeparator, start);
-        if (separator < 0) break;
-        const bool ran = Run(chain.mid(start, separator - start));
+        const QString part = chain.mid(start, separator < 0 ? -1 : separator - start);
+        if (!part.isEmpty() && !Normalise(part).isEmpty()) {
+            if (commands == kMaxChainCommands) {
+                const qsizetype rest = chain.mid(start).split(kRecordSeparator, Qt::SkipEmptyParts).size();
+                Report(QStringLiteral("Remote message error"),
+                       QStringLiteral("%1 more commands in one message were not run (at most %2 run)")
+                           .arg(rest)
+                           .arg(kMaxChainCommands),
+                       from);
+                return;
+            }
+            ++commands;
+            const quint64 before = stopAlls_;
+            Run(part, from);
+            // Its own Stop All does not stop the chain; one from elsewhere does.
+            if (stopAlls_ != before && IsUrgent(part)) stopAlls = stopAlls_;
+            if (stopAlls_ != stopAlls) return;
+            if (separator >= 0 && !WaitForDone(clock, deadline, stopAlls)) return;
+        }
+        if (separator < 0) return;
         start = separator + 1;
-        // An empty part started nothing, so there is nothing to wait for.
-        if (ran && !WaitForDone()) return;
     }
-    Run(chain.mid(start));
 }
 
-bool CommandProcessor::WaitForDone() {
-    QElapsedTimer elapsed;
-    elapsed.start();
+bool CommandProcessor::WaitForDone(const QElapsedTimer& clock, qint64 deadline, quint64 stopAlls) {
     for (;;) {
         if (ApplicationTerminating()) return false;
+        if (stopAlls_ != stopAlls) {
+            LogIfEnabled(QStringLiteral("Remote chain dropped: Stop All came while it waited"));
+            return false;
+        }
         if (commandDone_) return true;
-        const qint64 left = chainWaitMs_ - elapsed.elapsed();
+        const qint64 left = deadline - clock.elapsed();
         if (left <= 0) return true;
         Delay(static_cast<int>(std::min<qint64>(left, kChainPollMs)));
     }

@@ -1,6 +1,8 @@
 #include "remote/commands/StreamDeckFile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <utility>
 
 #include "support/Win1252.h"
@@ -37,6 +39,8 @@ QByteArray StreamDeckFile::Contents(int mode, int selectedRow, const QString& cu
 void StreamDeckFile::SendStreamDeck(int mode, int selectedRow, const QString& cueCallKey) const {
     if (mode != ShowRowNumber && mode != ShowCueCall) return;
     const QByteArray bytes = Contents(mode, selectedRow, cueCallKey);
+    // An installed program keeps it in the user's configuration folder, which may not exist yet.
+    QDir().mkpath(QFileInfo(path_).absolutePath());
     QFile file(path_);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw StreamDeckFileError("Cannot create " + path_.toStdString() + ": " +

@@ -1,9 +1,11 @@
 #include "remote/link/OscLink.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkDatagram>
 #include <QTimer>
 
+#include "remote/commands/CommandProcessor.h"
 #include "remote/link/OscInputTexts.h"
 #include "remote/link/OscOutgoing.h"
 #include "remote/link/ReceiveBuffer.h"
@@ -15,6 +17,15 @@ namespace {
 
 bool ValidPort(int port) {
     return port >= 1 && port <= 65535;
+}
+
+qint64 SteadyMs() {
+    static QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
 }
 
 }  // namespace
@@ -73,6 +84,8 @@ bool OscLink::ApplySettings(const OscLinkSettings& settings) {
 void OscLink::Stop() {
     receiver_.close();
     queue_.clear();
+    queuedAt_.clear();
+    urgent_.clear();
     queuedBytes_ = 0;
     indicator_.Hide();
 }
@@ -85,20 +98,78 @@ quint16 OscLink::ListenPort() const {
     return Listening() ? receiver_.localPort() : 0;
 }
 
+bool OscLink::IsUrgent(const QByteArray& datagram, bool& stopsAll) const {
+    stopsAll = false;
+    // Only small datagrams can be urgent: a ping or a Stop All fits in a few dozen bytes.
+    if (datagram.size() > 512) return false;
+    const auto texts = OscInputTexts(datagram, settings_.OSCAddress);
+    if (!texts || texts->empty()) return false;
+    for (const OscInputText& t : *texts) {
+        if (!CommandProcessor::IsUrgent(t.text)) return false;
+        if (CommandProcessor::Normalise(t.text).startsWith(QLatin1String("stopall"))) stopsAll = true;
+    }
+    return true;
+}
+
+void OscLink::DropQueued(std::size_t count, const QString& why) {
+    for (std::size_t i = 0; i < count && !queue_.empty(); ++i) {
+        queuedBytes_ -= queue_.front().data().size();
+        queue_.pop_front();
+        queuedAt_.pop_front();
+        ++dropped_;
+    }
+    op_.Notice(QStringLiteral("osc"), QStringLiteral("OSC: %1 waiting messages dropped (%2)").arg(count).arg(why));
+}
+
 void OscLink::ReadPending() {
     // Read everything now: a datagram left in the socket while the chain runs a nested loop would
     // leave the socket's read notification switched off.
+    bool urgent = false;
     while (receiver_.hasPendingDatagrams()) {
         QNetworkDatagram datagram = receiver_.receiveDatagram(kMaxDatagramBytes);
-        const qint64 size = datagram.data().size();
-        if (queuedBytes_ + size > kMaxQueuedBytes) {
-            ++dropped_;
+        bool stopsAll = false;
+        if (IsUrgent(datagram.data(), stopsAll)) {
+            // What came before a Stop All is stale by the time it could run.
+            if (stopsAll && !queue_.empty()) DropQueued(queue_.size(), QStringLiteral("Stop All came after them"));
+            if (static_cast<int>(urgent_.size()) < kMaxUrgentDatagrams) {
+                urgent_.push_back(std::move(datagram));
+                urgent = true;
+            } else {
+                ++dropped_;
+            }
             continue;
         }
+        const qint64 size = datagram.data().size();
+        // The oldest wait longest and matter least: they go first, so the latest command still runs.
+        std::size_t drop = 0;
+        qint64 bytes = queuedBytes_ + size;
+        while (drop < queue_.size() &&
+               (bytes > kMaxQueuedBytes || static_cast<int>(queue_.size() - drop) >= kMaxQueuedDatagrams)) {
+            bytes -= queue_[drop].data().size();
+            ++drop;
+        }
+        if (drop > 0) DropQueued(drop, QStringLiteral("more arrived than could be run"));
         queuedBytes_ += size;
         queue_.push_back(std::move(datagram));
+        queuedAt_.push_back(SteadyMs());
+    }
+    if (urgent && !urgentScheduled_) {
+        urgentScheduled_ = true;
+        QTimer::singleShot(0, &receiver_, [this] { HandleUrgent(); });
     }
     ScheduleHandling();
+}
+
+void OscLink::HandleUrgent() {
+    urgentScheduled_ = false;
+    const std::shared_ptr<bool> alive = alive_;
+    while (!urgent_.empty()) {
+        const QNetworkDatagram datagram = std::move(urgent_.front());
+        urgent_.pop_front();
+        // Runs even while another datagram's commands wait: these answer at once.
+        HandleDatagram(datagram);
+        if (!*alive) return;
+    }
 }
 
 void OscLink::ScheduleHandling() {
@@ -116,8 +187,17 @@ void OscLink::HandleQueued() {
     const std::shared_ptr<bool> alive = alive_;
     for (int handled = 0; !queue_.empty(); ++handled) {
         if (handled == kDatagramBatch) break;
+        std::size_t stale = 0;
+        const qint64 now = SteadyMs();
+        while (stale < queuedAt_.size() && now - queuedAt_[stale] > kMaxWaitMs)
+            ++stale;
+        if (stale > 0) {
+            DropQueued(stale, QStringLiteral("they waited longer than %1 s").arg(kMaxWaitMs / 1000));
+            if (queue_.empty()) break;
+        }
         const QNetworkDatagram datagram = std::move(queue_.front());
         queue_.pop_front();
+        queuedAt_.pop_front();
         queuedBytes_ -= datagram.data().size();
         HandleDatagram(datagram);
         if (!*alive) return;

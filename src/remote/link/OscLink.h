@@ -8,8 +8,11 @@
 // queue, so its read notification never stays switched off; the queue is handled afterwards, one
 // datagram at a time and never inside the socket's own signal, and a burst is taken in batches so
 // that other events are served between them. A datagram is read into at most kMaxDatagramBytes and
-// the queue holds at most kMaxQueuedBytes; beyond that datagrams are dropped (and counted), as the
-// kernel drops them when its buffer is full. Undecodable datagrams are dropped without a word to
+// the queue holds at most kMaxQueuedBytes and kMaxQueuedDatagrams; beyond that the oldest waiting
+// datagrams are dropped (and counted), as are those that waited longer than kMaxWaitMs, so what
+// waits stays bounded and the latest command is still run. Datagrams that hold only urgent commands ("stopall", "ping") never wait: they run as soon
+// as they are read, even while another datagram's commands are still waiting, and a Stop All drops
+// every datagram that came before it and still waits. Undecodable datagrams are dropped without a word to
 // the operator. While the main thread is busy (a show loading, a command waiting) nothing is read,
 // so the kernel's buffer for the receiver is sized to hold a burst of kBurstDatagramsPerSecond for
 // kBurstSeconds; what the kernel grants is logged, with a warning when it is less.
@@ -46,6 +49,9 @@ class OscLink : public CommandReplies {
     static constexpr int kDatagramBatch = 32;
     // Received datagrams waiting for the command chain.
     static constexpr qint64 kMaxQueuedBytes = 4 * 1024 * 1024;
+    static constexpr int kMaxUrgentDatagrams = 64;
+    // A command that waited longer than this would fire long after it was meant: it is dropped.
+    static constexpr int kMaxWaitMs = 5000;
     // The burst the kernel holds for the receiver while the program does not read, counted at
     // the kernel's bookkeeping size of a small datagram (about 800 bytes on Linux, whatever its
     // payload).
@@ -54,6 +60,7 @@ class OscLink : public CommandReplies {
     static constexpr qint64 kKernelBytesPerDatagram = 1024;
     static constexpr qint64 kReceiveBufferBytes =
         qint64{kBurstDatagramsPerSecond} * kBurstSeconds * kKernelBytesPerDatagram;
+    static constexpr int kMaxQueuedDatagrams = kBurstDatagramsPerSecond * kBurstSeconds;
     // How long a host name lookup for a send may take.
     static constexpr int kLookupTimeoutMs = 5000;
 
@@ -101,8 +108,10 @@ class OscLink : public CommandReplies {
 
     // The sender of the most recent datagram, if any datagram has arrived.
     bool HasReplyPeer() const { return hasReplyPeer_; }
-    // Datagrams dropped because the queue of received ones was full.
+    // Datagrams dropped because the queue of received ones was full or a Stop All came after them.
     quint64 DroppedDatagrams() const { return dropped_; }
+    // Datagrams waiting for the command chain.
+    std::size_t QueuedDatagrams() const { return queue_.size(); }
     QHostAddress ReplyPeerAddress() const { return replyPeer_; }
     quint16 ReplyPeerPort() const { return replyPeerPort_; }
 
@@ -115,6 +124,9 @@ class OscLink : public CommandReplies {
     void SizeReceiverBuffer();
     void ReadPending();
     void HandleQueued();
+    void HandleUrgent();
+    bool IsUrgent(const QByteArray& datagram, bool& stopsAll) const;
+    void DropQueued(std::size_t count, const QString& why);
     void ScheduleHandling();
     void HandleDatagram(const QNetworkDatagram& datagram);
     // Sends one datagram through a socket connected to host:port. `connectFailed` tells the caller
@@ -136,6 +148,9 @@ class OscLink : public CommandReplies {
     quint16 replyPeerPort_ = 0;
     bool hasReplyPeer_ = false;
     std::deque<QNetworkDatagram> queue_;
+    std::deque<qint64> queuedAt_;  // when each waiting datagram was read (steady ms)
+    std::deque<QNetworkDatagram> urgent_;
+    bool urgentScheduled_ = false;
     qint64 queuedBytes_ = 0;
     quint64 dropped_ = 0;
     qint64 receiveBufferBytes_ = 0;

@@ -121,6 +121,7 @@ void PlayButtonSync::Start() {
         syncUdp_ = s.ReadBool(SettingKey::SyncUDP);
         syncIP_ = s.ReadString(SettingKey::SyncIP);
         syncPort_ = s.ReadString(SettingKey::SyncPort);
+        syncPeer_ = s.ReadString(SettingKey::SyncPeer).trimmed();
     });
     if (getPlay_) sendPlay_ = false;
     status_.SetSynced(false);
@@ -255,6 +256,27 @@ void PlayButtonSync::AcceptPending() {
             socket->deleteLater();
             continue;
         }
+        // The dual-stack listener reports IPv4 peers as ::ffff:a.b.c.d.
+        QHostAddress peerAddress = socket->peerAddress();
+        bool v4mapped = false;
+        const quint32 v4 = peerAddress.toIPv4Address(&v4mapped);
+        if (v4mapped) peerAddress = QHostAddress(v4);
+        const QString address = peerAddress.toString();
+        const bool preferred = syncPeer_.isEmpty() || QHostAddress(syncPeer_) == peerAddress;
+        if (!preferred && Connected() && linkedAddress_ != address && QHostAddress(syncPeer_) == QHostAddress(linkedAddress_)) {
+            // The configured receiver holds the link: a stranger does not take it.
+            op_.Notice(QStringLiteral("sync"), QStringLiteral("Sync: a connection from %1 was turned away; %2 holds the link")
+                                                   .arg(address, linkedAddress_));
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        if (!linkedAddress_.isEmpty() && Connected() && linkedAddress_ != address)
+            op_.Notice(QStringLiteral("sync"), QStringLiteral("Sync: %1 took the link from %2").arg(address, linkedAddress_));
+        else if (!preferred)
+            op_.Notice(QStringLiteral("sync"), QStringLiteral("Sync: %1 took the link (the configured receiver is %2)")
+                                                   .arg(address, syncPeer_));
+        linkedAddress_ = address;
         AdoptConnection(socket);
         // A failure on an established link shows up as its close; handled once the socket's
         // signal has returned.
@@ -267,11 +289,7 @@ void PlayButtonSync::AcceptPending() {
                          });
         status_.SetSynced(true);
         EnableKeepAlive(socket);
-        QHostAddress peer = socket->peerAddress();
-        bool mapped = false;
-        const quint32 v4 = peer.toIPv4Address(&mapped);
-        if (mapped) peer = QHostAddress(v4);  // the dual-stack listener reports IPv4 peers as ::ffff:a.b.c.d
-        LogIfEnabled(QStringLiteral("Connect ") + peer.toString());
+        LogIfEnabled(QStringLiteral("Connect ") + address);
         // Lines may have come with the connection itself.
         if (socket->bytesAvailable() > 0) ReadLines(socket);
     }
@@ -381,13 +399,27 @@ void PlayButtonSync::ReadLines(QTcpSocket* socket) {
     reading_ = true;
     const std::shared_ptr<bool> alive = alive_;
     QPointer<QTcpSocket> guard(socket);
-    while (guard && guard == connection_ && guard->bytesAvailable() > 0) {
-        const QList<QByteArray> lines = reader_.Feed(guard->read(kReadBufferBytes));
+    int lines = 0;
+    while (guard && guard == connection_ && (reader_.Ready() > 0 || guard->bytesAvailable() > 0)) {
+        if (lines >= kLinesPerTurn) {
+            // The rest waits for the next turn: other events (and a close) come first.
+            if (!readScheduled_) {
+                readScheduled_ = true;
+                QTimer::singleShot(0, &owner_, [this, guard] {
+                    readScheduled_ = false;
+                    if (guard) ReadLines(guard);
+                });
+            }
+            break;
+        }
+        if (reader_.Ready() == 0) reader_.Take(guard->read(kReadBufferBytes));
+        const QList<QByteArray> ready = reader_.Next(kLinesPerTurn - lines);
         if (const int dropped = reader_.TakeDroppedCount())
             Log(QStringLiteral("Sync In: %1 line(s) longer than %2 bytes dropped")
                     .arg(dropped)
                     .arg(SyncLineReader::kMaxLineBytes));
-        for (const QByteArray& line : lines) {
+        for (const QByteArray& line : ready) {
+            ++lines;
             const QString text = QString::fromUtf8(line);
             LogIfEnabled(QStringLiteral("Sync In ") + text);
             // A copy runs: the command may destroy this object, and with it processMsg_.

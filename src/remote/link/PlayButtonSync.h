@@ -21,8 +21,15 @@
 // GetPlay are written to the settings whenever the choice changes and by Shutdown; SyncIP when a
 // new one is entered.
 //
-// Incoming data is bounded: the socket buffers at most kReadBufferBytes, and a line longer than
-// SyncLineReader::kMaxLineBytes is dropped (and logged). Outgoing data is bounded as well: while
+// Incoming data is bounded: the socket buffers at most kReadBufferBytes, a line longer than
+// SyncLineReader::kMaxLineBytes is dropped (and logged), and at most kLinesPerTurn lines run per
+// turn of the event loop, so a peer that trickles garbage never keeps the program from its other
+// work (or from closing).
+//
+// On the sending side the link belongs to the receiving machine named by SyncPeer when it is set:
+// while that machine is connected another address is turned away, and when it connects it takes
+// the link back from any other. Whenever an address other than the one before (or than SyncPeer)
+// takes the link, the status row says so. Outgoing data is bounded as well: while
 // more than kMaxPendingWrite bytes wait for a receiver that does not read, new texts are dropped.
 //
 // Threads: main thread only; socket events arrive there. The command processor may run nested
@@ -73,6 +80,7 @@ class PlayButtonSync {
     static constexpr int kKeepAliveIdleS = 5;
     static constexpr int kKeepAliveIntervalS = 2;
     static constexpr int kKeepAliveProbes = 3;
+    static constexpr int kLinesPerTurn = 16;
 
     PlayButtonSync(OscLink& osc, Settings& settings, OperatorPort& op,
                    std::function<void(const QString&)> processMsg);
@@ -96,6 +104,8 @@ class PlayButtonSync {
     bool UsesUdp() const { return syncUdp_; }
     const QString& SyncIP() const { return syncIP_; }
     const QString& SyncPort() const { return syncPort_; }
+    // The receiving machine preferred on the sync port (SyncPeer; empty: whoever connects).
+    const QString& SyncPeer() const { return syncPeer_; }
     bool Listening() const { return server_.isListening(); }
     // A TCP connection to the other machine is established.
     bool Connected() const;
@@ -143,6 +153,9 @@ class PlayButtonSync {
     bool syncUdp_ = true;
     QString syncIP_;
     QString syncPort_ = QStringLiteral("6100");
+    QString syncPeer_;
+    QString linkedAddress_;  // the address of the receiver holding the link (sending side)
+    bool readScheduled_ = false;
 
     SyncStatusPanel status_;
     // Context of every socket connection and parent of the connection socket.

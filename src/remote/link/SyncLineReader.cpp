@@ -1,5 +1,7 @@
 #include "remote/link/SyncLineReader.h"
 
+#include <algorithm>
+
 namespace nv {
 
 SyncLineReader::SyncLineReader(qsizetype maxLineBytes) : maxLineBytes_(maxLineBytes < 1 ? 1 : maxLineBytes) {}
@@ -28,6 +30,17 @@ QList<QByteArray> SyncLineReader::Feed(const QByteArray& bytes) {
     return lines;
 }
 
+void SyncLineReader::Take(const QByteArray& bytes) {
+    ready_.append(Feed(bytes));
+}
+
+QList<QByteArray> SyncLineReader::Next(int most) {
+    const qsizetype n = std::min<qsizetype>(std::max(0, most), ready_.size());
+    QList<QByteArray> out = ready_.mid(0, n);
+    ready_.remove(0, n);
+    return out;
+}
+
 int SyncLineReader::TakeDroppedCount() {
     const int n = dropped_;
     dropped_ = 0;
@@ -36,6 +49,7 @@ int SyncLineReader::TakeDroppedCount() {
 
 void SyncLineReader::Clear() {
     buffer_.clear();
+    ready_.clear();
     discarding_ = false;
     dropped_ = 0;
 }

@@ -21,6 +21,12 @@ class SyncLineReader {
 
     // Adds received bytes and returns the lines they complete.
     QList<QByteArray> Feed(const QByteArray& bytes);
+    // The same, keeping the lines for Next: a reader that runs only a few lines at a time.
+    void Take(const QByteArray& bytes);
+    // Up to `most` of the lines kept by Take, oldest first.
+    QList<QByteArray> Next(int most);
+    // Lines kept by Take and not handed out yet.
+    qsizetype Ready() const { return ready_.size(); }
     // Lines dropped for their length since the last call (and resets the count).
     int TakeDroppedCount();
     // Bytes held for an unfinished line.
@@ -30,6 +36,7 @@ class SyncLineReader {
   private:
     qsizetype maxLineBytes_;
     QByteArray buffer_;
+    QList<QByteArray> ready_;
     bool discarding_ = false;  // inside an over-long line: skip to its end
     int dropped_ = 0;
 };

@@ -2,13 +2,16 @@
 
 #include <RtMidi.h>
 
+#include <chrono>
+
 #include "remote/midi/MidiInputQueue.h"
+#include "remote/midi/MidiSystemQueue.h"
 #include "support/Log.h"
 
 namespace nv {
 
-MidiInputPort::MidiInputPort(MidiInputQueue& queue, std::function<void()> wake)
-    : queue_(queue), wake_(std::move(wake)) {}
+MidiInputPort::MidiInputPort(MidiInputQueue& queue, std::function<void()> wake, MidiSystemQueue* system)
+    : queue_(queue), wake_(std::move(wake)), system_(system) {}
 
 MidiInputPort::~MidiInputPort() {
     Close();
@@ -19,8 +22,10 @@ bool MidiInputPort::Open(const MidiPortAddress& port) {
     try {
         auto in = std::make_unique<RtMidiIn>(static_cast<RtMidi::Api>(port.api),
                                              MidiPortDirectory::ClientName().toStdString());
-        // SysEx, clock and time code, and active sensing never reach the show.
-        in->ignoreTypes(true, true, true);
+        // Active sensing never reaches the show; SysEx (MIDI Show Control, time-code locates) and
+        // time code do when someone reads them (clock bytes are dropped by the parser).
+        const bool system = system_ != nullptr;
+        in->ignoreTypes(!system, !system, true);
         parser_.Reset();
         in->setCallback(&MidiInputPort::Deliver, this);
         in->openPort(port.index, "Norvane MIDI In");
@@ -55,6 +60,13 @@ void MidiInputPort::Close() {
 void MidiInputPort::Deliver(double, std::vector<unsigned char>* bytes, void* self) {
     auto* port = static_cast<MidiInputPort*>(self);
     if (!bytes || bytes->empty()) return;
+    if (port->system_ && IsShowSystemMessage(bytes->data(), bytes->size())) {
+        const std::int64_t at = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                    std::chrono::steady_clock::now().time_since_epoch())
+                                    .count();
+        if (port->system_->Push(bytes->data(), bytes->size(), at)) port->wake_();
+        return;
+    }
     bool any = false;
     port->parser_.Feed(bytes->data(), bytes->size(), [&](const MidiShortMessage& m) {
         port->queue_.Push(m);

@@ -17,11 +17,13 @@ class RtMidiIn;
 namespace nv {
 
 class MidiInputQueue;
+class MidiSystemQueue;
 
 class MidiInputPort {
   public:
-    // `wake` must be safe to call from any thread and must not block.
-    MidiInputPort(MidiInputQueue& queue, std::function<void()> wake);
+    // `wake` must be safe to call from any thread and must not block. With `system`, SysEx and
+    // time-code quarter frames are let through too and go there, stamped with their arrival.
+    MidiInputPort(MidiInputQueue& queue, std::function<void()> wake, MidiSystemQueue* system = nullptr);
     ~MidiInputPort();
     MidiInputPort(const MidiInputPort&) = delete;
     MidiInputPort& operator=(const MidiInputPort&) = delete;
@@ -37,6 +39,7 @@ class MidiInputPort {
 
     MidiInputQueue& queue_;
     std::function<void()> wake_;
+    MidiSystemQueue* system_ = nullptr;
     std::unique_ptr<RtMidiIn> in_;
     MidiStreamParser parser_;
     QString name_;

@@ -23,7 +23,7 @@ MidiLink::MidiLink(MidiSettings settings, OperatorPort& op, ShowCommands& show)
       outName_(IsNone(settings_.outPort) ? None() : settings_.outPort),
       wakeup_([this] { Notification(); }),
       handler_(show, queue_, [this] { QTimer::singleShot(0, this, [this] { Notification(); }); }),
-      in_(queue_, [this] { wakeup_.Wake(); }) {
+      in_(queue_, [this] { wakeup_.Wake(); }, &systemQueue_) {
     handler_.SetChannel(settings_.channel);
     watch_.setInterval(kWatchMs);
     connect(&watch_, &QTimer::timeout, this, [this] { Watch(); });
@@ -36,6 +36,15 @@ MidiLink::~MidiLink() {
 }
 
 void MidiLink::Notification() {
+    // Time code first: it is placed by its arrival stamp, but the show should hear it at once.
+    if (const std::uint64_t dropped = systemQueue_.TakeDropped())
+        Log(QStringLiteral("Midi input: %1 system messages were too long or came too fast and were dropped")
+                .arg(dropped));
+    // A copy: a reader may run nested waits, in which the next notification takes further slots.
+    while (const MidiSystemMessage* m = systemQueue_.Pop()) {
+        const MidiSystemMessage message = *m;
+        if (onSystem) onSystem(message);
+    }
     handler_.Notification();
 }
 
@@ -65,6 +74,7 @@ MidiLink::Opening MidiLink::OpenInput() {
     const auto port = ports_.FindInput(inName_);
     if (!port) return Opening::Missing;
     queue_.Clear();
+    systemQueue_.Clear();
     inLost_ = false;
     if (in_.Open(*port)) {
         if (LogLevel() > 0) Log(QStringLiteral("Midi input ") + port->name + QStringLiteral(" open"));
@@ -157,6 +167,11 @@ void MidiLink::Watch() {
 }
 
 bool MidiLink::ParseMidi(const QString& text) {
+    lastExtended_ = cueTexts.claims && cueTexts.claims(text);
+    if (lastExtended_) {
+        lastOk_ = cueTexts.parse && cueTexts.parse(text);
+        return lastOk_;
+    }
     const MidiCommandParse r = ParseMidiCommand(text, handler_.Channel(), last_);
     if (r.sameChannelAsInput)
         op_.MessageDlg({MidiCommandProblemTitle(), MidiSameChannelWarning(), MsgKind::Warning, mbOK, mbOK});
@@ -173,6 +188,7 @@ bool MidiLink::MidiCue() {
         Log(QStringLiteral("Midi cue not sent: its command text is not a MIDI command"));
         return false;
     }
+    if (lastExtended_) return cueTexts.send && cueTexts.send();
     if (!out_.IsOpen()) {
         op_.MessageDlg(
             {QStringLiteral("MIDI interface problem"),

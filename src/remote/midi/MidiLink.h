@@ -22,6 +22,7 @@
 #include "remote/midi/MidiOutputPort.h"
 #include "remote/midi/MidiPortDirectory.h"
 #include "remote/midi/MidiShortMessage.h"
+#include "remote/midi/MidiSystemQueue.h"
 #include "remote/midi/MidiWakeup.h"
 
 namespace nv {
@@ -71,6 +72,21 @@ class MidiLink : public QObject {
     // The output port was chosen and opened (the editor then offers MIDI output cues).
     std::function<void()> onOutputChosen;
 
+    // SysEx (MIDI Show Control, time-code locates) and time-code quarter frames from the input, on
+    // the main thread in the order they arrived (dropped while it is not set).
+    std::function<void(const MidiSystemMessage&)> onSystem;
+    // MIDI cue texts beyond the short messages ("MSC GO 12", "MTC PLAY 01:00:00:00"). When
+    // `claims` takes a cue's text, `parse` reads it at selection (false when it is not valid; it
+    // tells the operator why) and `send` sends it at Go.
+    struct CueTextExtension {
+        std::function<bool(const QString& text)> claims;
+        std::function<bool(const QString& text)> parse;
+        std::function<bool()> send;
+    };
+    CueTextExtension cueTexts;
+    // Sends bytes as one message on the output (any thread); false when no output is open.
+    bool SendRaw(const std::uint8_t* bytes, std::size_t size) { return out_.SendRaw(bytes, size); }
+
     // Checks now for ports gone or back (the watch does it every two seconds).
     void Watch();
 
@@ -89,9 +105,11 @@ class MidiLink : public QObject {
     bool outLost_ = false;
     MidiShortMessage last_;
     bool lastOk_ = false;
+    bool lastExtended_ = false;  // the last cue text parsed was one of `cueTexts`
 
     MidiPortDirectory ports_;
     MidiInputQueue queue_;
+    MidiSystemQueue systemQueue_;
     MidiWakeup wakeup_;
     MidiInputHandler handler_;
     MidiInputPort in_;

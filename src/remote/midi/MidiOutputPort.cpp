@@ -14,6 +14,7 @@ MidiOutputPort::~MidiOutputPort() {
 
 bool MidiOutputPort::Open(const MidiPortAddress& port) {
     Close();
+    std::lock_guard hold(lock_);
     try {
         auto out = std::make_unique<RtMidiOut>(static_cast<RtMidi::Api>(port.api),
                                                MidiPortDirectory::ClientName().toStdString());
@@ -33,6 +34,7 @@ bool MidiOutputPort::Open(const MidiPortAddress& port) {
 }
 
 void MidiOutputPort::Close() {
+    std::lock_guard hold(lock_);
     if (!out_) return;
     try {
         out_->closePort();
@@ -45,12 +47,17 @@ void MidiOutputPort::Close() {
 }
 
 bool MidiOutputPort::Send(const MidiShortMessage& message) {
-    if (!out_) return false;
     const int length = MidiMessageLength(message.status);
     if (length == 0) return false;
     const unsigned char bytes[3] = {message.status, message.data1, message.data2};
+    return SendRaw(bytes, static_cast<std::size_t>(length));
+}
+
+bool MidiOutputPort::SendRaw(const std::uint8_t* bytes, std::size_t size) {
+    std::lock_guard hold(lock_);
+    if (!out_ || !bytes || size == 0) return false;
     try {
-        out_->sendMessage(bytes, static_cast<std::size_t>(length));
+        out_->sendMessage(bytes, size);
         return true;
     } catch (const RtMidiError& e) {
         Log(QStringLiteral("Midi output ") + name_ + QStringLiteral(": ") +

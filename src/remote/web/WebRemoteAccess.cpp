@@ -56,6 +56,20 @@ QString VerdictText(AccessVerdict verdict) {
     return QString();
 }
 
+QString RefusalReason(AccessVerdict verdict) {
+    switch (verdict) {
+        case AccessVerdict::Allowed:
+            return QString();
+        case AccessVerdict::MissingKey:
+            return QStringLiteral("no key: open the address the show program shows, key included");
+        case AccessVerdict::WrongKey:
+            return QStringLiteral("wrong key: open the address the show program shows now");
+        case AccessVerdict::ForeignOrigin:
+            return QStringLiteral("not the show's own page: open it from the show program's address");
+    }
+    return QString();
+}
+
 QString NewAccessKey() {
     QString key;
     for (int i = 0; i < 4; ++i)

@@ -31,6 +31,9 @@ AccessVerdict CheckAccess(const AccessRules& rules, const QUrl& requestUrl, cons
 
 // What the log says about a refusal.
 QString VerdictText(AccessVerdict verdict);
+// What the refused page is told (the reason of its close frame), so the operator holding the
+// phone learns what to do about it.
+QString RefusalReason(AccessVerdict verdict);
 
 // 32 hex digits from the system's random source.
 QString NewAccessKey();

@@ -57,4 +57,12 @@ QString NextMessage(int row) {
     return QStringLiteral("next") + QString::number(row);
 }
 
+QString PlayingMessage(const std::vector<PlayingCue>& cues) {
+    QString text = QStringLiteral("playing");
+    for (const PlayingCue& c : cues)
+        text += QLatin1Char('|') + QString::number(c.row) + QLatin1Char(',') + EncodeCueName(c.elapsed) +
+                QLatin1Char(',') + EncodeCueName(c.remaining);
+    return text;
+}
+
 }  // namespace nv::web

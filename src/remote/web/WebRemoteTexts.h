@@ -9,6 +9,7 @@
 // Threads: pure functions, any thread.
 #include <QString>
 #include <QStringList>
+#include <vector>
 
 namespace nv::web {
 
@@ -21,6 +22,15 @@ QString CueListMessage(const QStringList& names);
 
 // "next" + the row, no blank.
 QString NextMessage(int row);
+
+// "playing", then "|" + row + "," + elapsed + "," + remaining (each encoded as a name) for every
+// cue sounding now; "playing" alone when none is.
+struct PlayingCue {
+    int row = 0;
+    QString elapsed;
+    QString remaining;
+};
+QString PlayingMessage(const std::vector<PlayingCue>& cues);
 
 inline QString PongMessage() {
     return QStringLiteral("pong");

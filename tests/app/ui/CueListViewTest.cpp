@@ -73,7 +73,12 @@ TEST_F(CueListViewTest, ShowsTheRowsAndTextsOfTheLoadedShow) {
                   centred ? int(Qt::AlignCenter) : int(Qt::AlignLeft | Qt::AlignVCenter))
             << col;
     }
-    EXPECT_TRUE(view.horizontalHeader()->isHidden());
+    // Column headers say what each column holds; rows carry their number in the first column.
+    EXPECT_FALSE(view.horizontalHeader()->isHidden());
+    QStringList headers;
+    for (int col = 0; col < 6; ++col)
+        headers << view.model()->headerData(col, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_EQ(headers, (QStringList{"#", "", "Cue", "Played", "Left", "Key"}));
     EXPECT_TRUE(view.verticalHeader()->isHidden());
     EXPECT_EQ(view.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 

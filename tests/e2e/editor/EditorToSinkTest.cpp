@@ -64,11 +64,8 @@ TEST(EditorToSink, ACueMadeInTheEditorIsSavedListedAndHeard) {
     ASSERT_EQ(mainShow.Show().RowCount(), 2);
     EXPECT_EQ(mainShow.Cues().CueName(1), "S2-Thunder");
 
-    const bool heard = sink.Hears(kHz, 0.5, [&] {
-        mainShow.SelectRow(1);
-        PumpEvents(200);
-        window.PlayButton()->click();
-    });
+    // Play as the operator would next: nobody touches the list, the saved cue is the one to fire.
+    const bool heard = sink.Hears(kHz, 0.5, [&] { window.PlayButton()->click(); });
     EXPECT_TRUE(heard) << "the cue made in the editor was not heard";
     mainShow.Show().StopAll();
     window.close();

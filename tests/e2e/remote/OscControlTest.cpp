@@ -88,7 +88,7 @@ TEST_F(OscControl, IntegerAtTheBaseAddressIsReportedAsUnrecognised) {
     ASSERT_TRUE(OscSend(program.OscPort(), "/nvsound", "i", {"2"}));
     ASSERT_TRUE(program.WaitForLog("Process: 2", 10000)) << program.LogText().toStdString();
     Pump(300);
-    EXPECT_TRUE(program.LogText().contains("Remote message error (error): Message \"2\""))
+    EXPECT_TRUE(program.LogText().contains("Remote message error: Message \"2\" could not be recognized."))
         << program.LogText().toStdString();
     EXPECT_FALSE(program.LogText().contains("Playing ")) << program.LogText().toStdString();
     EXPECT_EQ(program.StopAllAndTerminate(), 0);
@@ -149,7 +149,7 @@ TEST_F(OscReplies, PingAndVersionRepliesReachTheReplyTarget) {
     program.Command("ping");
     ASSERT_TRUE(program.WaitForLog("Process: ping", 10000));
     Pump(300);
-    EXPECT_TRUE(program.LogText().contains("Remote message error (error): Message \"ping\""))
+    EXPECT_TRUE(program.LogText().contains("Remote message error: Message \"ping\" could not be recognized."))
         << program.LogText().toStdString();
     EXPECT_FALSE(dump.Output().contains("/reply/ping")) << dump.Output().toStdString();
 

@@ -146,7 +146,7 @@ bool WebRemoteRig::EnableWebRemote(QString* why) {
 }
 
 bool WebRemoteRig::Restart(QString* why) {
-    program_->StopAllAndTerminate();
+    if (program_->Running()) program_->StopAllAndTerminate();
     if (!program_->Start(show_, why)) return false;
     return EnableWebRemote(why);
 }

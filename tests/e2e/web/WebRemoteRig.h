@@ -42,6 +42,8 @@ class WebRemoteRig {
     // The program's WebSocket address on loopback, with the page's key.
     QString SocketUrl() const;
     NorvaneInstance& Program() { return *program_; }
+    quint16 PagePort() const { return static_cast<quint16>(pagePort_); }
+    quint16 SocketPort() const { return static_cast<quint16>(socketPort_); }
     // The recorded samples so far; the recording's time 0 is RecordingStartMs (epoch ms, about).
     std::vector<float> Samples() const { return recorder_->Samples(); }
     qint64 RecordingStartMs() const { return recordingStartMs_; }

@@ -27,6 +27,11 @@ QString BoxText(const QString& command) {
     return QStringLiteral("Message \"") + command + QStringLiteral("\"\n\rcould not be recognized.");
 }
 
+// What the sender hears back about a failed command.
+QString Answer(const QString& title, const QString& command) {
+    return title + QStringLiteral(": Message \"") + command + QStringLiteral("\" could not be recognized.");
+}
+
 class CommandProcessorTest : public ::testing::Test {
   protected:
     CommandProcessorTest() {
@@ -36,6 +41,12 @@ class CommandProcessorTest : public ::testing::Test {
         show.hotKeys = {{7, 3}, {0, 4}};
         show.cueFile = QStringLiteral("/shows/Été/main.cue");
     }
+
+    // The origin whose answers the test reads.
+    CommandOrigin Sender() {
+        return CommandOrigin{[this](const QString& text) { answers << text; }};
+    }
+    std::int64_t Notices() { return op.Notices().Count(CommandProcessor::kNoticeKind); }
 
     CommandProcessor& Processor(int chainWaitMs = CommandProcessor::kChainWaitMs) {
         processor =
@@ -49,12 +60,13 @@ class CommandProcessorTest : public ::testing::Test {
     RecordingReplies replies;
     RecordingWebLink* web = nullptr;
     std::unique_ptr<CommandProcessor> processor;
+    QStringList answers;
 };
 
 struct CommandCase {
     const char* input;
     QStringList calls;
-    QString box;  // title of the expected message box, empty for none
+    QString error;  // title of the expected failure report, empty for none
     bool done;
 };
 
@@ -77,17 +89,17 @@ TEST_F(CommandProcessorTest, RecognisesCommandsByTheirFirstLetters) {
         {"play\r3", {"SelectAndPrepare 2", "GoRemote"}, none, true},
         {"play sq12", {"SelectAndPrepare 1", "GoRemote"}, none, true},
         {"playlist", {"SelectAndPrepare 2", "GoRemote"}, none, true},
-        {"play 0", {}, kPositionError, false},
-        {"play -2", {}, kPositionError, false},
-        {"play 2.5", {}, kPositionError, false},
-        {"play intro", {}, kPositionError, false},
-        {"play 6", {}, kPositionError, false},
-        {"play 99999999999", {}, kPositionError, false},
+        {"play 0", {}, kPositionError, true},
+        {"play -2", {}, kPositionError, true},
+        {"play 2.5", {}, kPositionError, true},
+        {"play intro", {}, kPositionError, true},
+        {"play 6", {}, kPositionError, true},
+        {"play 99999999999", {}, kPositionError, true},
         {"goto 4", {"SelectAndPrepare 3"}, none, true},
         {"goto bows", {"SelectAndPrepare 3"}, none, true},
-        {"goto 2.5", {}, kPositionError, false},
-        {"goto 0", {}, kPositionError, false},
-        {"goto", {}, kPositionError, false},
+        {"goto 2.5", {}, kPositionError, true},
+        {"goto 0", {}, kPositionError, true},
+        {"goto", {}, kPositionError, true},
         {"next", {"SelectAndPrepare 2", "GoRemote"}, none, true},
         {"back", {"SelectAndPrepare 0"}, none, true},
         {"f7", {"PlayFkey 7"}, none, true},
@@ -114,19 +126,22 @@ TEST_F(CommandProcessorTest, RecognisesCommandsByTheirFirstLetters) {
         show.calls.clear();
         show.selected = 1;
         op.Clear();
+        answers.clear();
+        const std::int64_t noticesBefore = Notices();
         CommandProcessor& p = Processor();
-        p.ProcessMsg(QString::fromLatin1(c.input));
+        p.ProcessMsg(QString::fromLatin1(c.input), Sender());
         const QString normalised = CommandProcessor::Normalise(QString::fromLatin1(c.input));
         EXPECT_EQ(show.calls, c.calls);
         EXPECT_EQ(p.LastCommand(), normalised);
         EXPECT_EQ(p.CommandDone(), c.done);
-        if (c.box.isEmpty()) {
-            EXPECT_TRUE(op.messages().empty());
+        // Never a box: a remote command's failure is the sender's business and the status row's.
+        EXPECT_TRUE(op.messages().empty());
+        if (c.error.isEmpty()) {
+            EXPECT_TRUE(answers.isEmpty());
+            EXPECT_EQ(Notices(), noticesBefore);
         } else {
-            ASSERT_EQ(op.messages().size(), 1u);
-            EXPECT_EQ(op.messages()[0].title, c.box);
-            EXPECT_EQ(op.messages()[0].text, BoxText(normalised));
-            EXPECT_EQ(op.messages()[0].kind, MsgKind::Error);
+            EXPECT_EQ(answers, QStringList{Answer(c.error, normalised)});
+            EXPECT_EQ(Notices(), noticesBefore + 1);
         }
         EXPECT_TRUE(replies.raw.empty());
     }
@@ -138,8 +153,9 @@ TEST_F(CommandProcessorTest, NormalisationRemovesOnlyTheFirstCrAndLf) {
     EXPECT_EQ(CommandProcessor::Normalise(" Play 3 "), " play 3 ");
     CommandProcessor& p = Processor();
     p.ProcessMsg("Bad\r\nStuff\r\n");
-    ASSERT_EQ(op.messages().size(), 1u);
-    EXPECT_EQ(op.messages()[0].text, QStringLiteral("Message \"badstuff\r\n\"\n\rcould not be recognized."));
+    ASSERT_FALSE(op.Notices().Recent().empty());
+    EXPECT_EQ(op.Notices().Recent().front().text,
+              QStringLiteral("Remote message error: Message \"badstuff\r\n\"\n\rcould not be recognized."));
 }
 
 TEST_F(CommandProcessorTest, EmptyCommandsDoNothing) {
@@ -164,9 +180,9 @@ TEST_F(CommandProcessorTest, NextAndBackStayInsideTheList) {
     show.calls.clear();
     show.rows = 0;
     for (const char* text : {"next", "back", "play", "goto 1"})
-        p.ProcessMsg(text);
+        p.ProcessMsg(text, Sender());
     EXPECT_TRUE(show.calls.isEmpty());
-    EXPECT_EQ(op.titles(), (QStringList{kPositionError, kPositionError}));
+    EXPECT_EQ(answers, (QStringList{Answer(kPositionError, "play"), Answer(kPositionError, "goto 1")}));
 }
 
 TEST_F(CommandProcessorTest, MoveSeeksTheVideoWhenAVideoCueIsPrepared) {
@@ -199,27 +215,26 @@ TEST_F(CommandProcessorTest, ReplyWithoutPeerIsAMessageErrorAndSendsNoOsc) {
     replies.hasPeer = false;
     CommandProcessor& p = Processor();
     for (const char* text : {"ping", "version", "cuefile"})
-        p.ProcessMsg(text);
+        p.ProcessMsg(text, Sender());
     EXPECT_EQ(replies.rawAttempts, 3);
     EXPECT_TRUE(replies.osc.empty());
-    ASSERT_EQ(op.messages().size(), 3u);
-    EXPECT_EQ(op.messages()[0].title, kMessageError);
-    EXPECT_EQ(op.messages()[0].text, BoxText("ping"));
+    EXPECT_EQ(answers, (QStringList{Answer(kMessageError, "ping"), Answer(kMessageError, "version"),
+                                    Answer(kMessageError, "cuefile")}));
+    EXPECT_EQ(Notices(), 3);
+    EXPECT_TRUE(op.messages().empty());
     EXPECT_TRUE(p.CommandDone());
     // The next command runs normally.
     p.ProcessMsg("stop");
     EXPECT_EQ(show.calls, QStringList{"Stop"});
-    EXPECT_EQ(op.messages().size(), 3u);
 }
 
 TEST_F(CommandProcessorTest, AFailingActionIsReportedAndWhatRanStaysDone) {
     show.throwOn = "GoRemote";
     CommandProcessor& p = Processor();
-    p.ProcessMsg("play 2");
+    p.ProcessMsg("play 2", Sender());
     EXPECT_EQ(show.calls, (QStringList{"SelectAndPrepare 1", "GoRemote"}));
-    ASSERT_EQ(op.messages().size(), 1u);
-    EXPECT_EQ(op.messages()[0].title, kMessageError);
-    EXPECT_EQ(op.messages()[0].text, BoxText("play 2"));
+    EXPECT_EQ(answers, QStringList{Answer(kMessageError, "play 2")});
+    EXPECT_TRUE(op.messages().empty());
     EXPECT_TRUE(p.CommandDone());
     EXPECT_EQ(show.selected, 1);
 }
@@ -255,10 +270,10 @@ TEST_F(CommandProcessorTest, LoadAndBurpAnswerTheWebRemote) {
     EXPECT_TRUE(op.messages().empty());
 
     link.clientPresent = false;  // the first client left
-    p.ProcessMsg("burp");
-    p.ProcessMsg("load");
-    EXPECT_EQ(op.titles(), (QStringList{kMessageError, kMessageError}));
-    EXPECT_EQ(op.messages()[0].text, BoxText("burp"));
+    p.ProcessMsg("burp", Sender());
+    p.ProcessMsg("load", Sender());
+    EXPECT_EQ(answers, (QStringList{Answer(kMessageError, "burp"), Answer(kMessageError, "load")}));
+    EXPECT_TRUE(op.messages().empty());
     EXPECT_TRUE(p.CommandDone());
 }
 
@@ -281,9 +296,9 @@ TEST_F(CommandProcessorTest, LogsEachCommandWhenLoggingIsOn) {
 TEST_F(CommandProcessorTest, VeryLongCommandsStayLinear) {
     CommandProcessor& p = Processor(200);
     const QString name(2 * 1024 * 1024, QLatin1Char('x'));
-    p.ProcessMsg("play " + name);
-    ASSERT_EQ(op.titles(), QStringList{kPositionError});
-    EXPECT_EQ(op.messages()[0].text.size(), BoxText("play " + name).size());
+    p.ProcessMsg("play " + name, Sender());
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_EQ(answers[0].size(), Answer(kPositionError, "play " + name).size());
     // A million separators and empty parts: each is skipped without copying the rest.
     p.Parsemsg(QString(1024 * 1024, QChar(0x1E)) + "stop");
     EXPECT_EQ(show.calls, QStringList{"Stop"});
@@ -341,12 +356,77 @@ TEST_F(CommandProcessorTest, EmptyPartsAfterAnUnfinishedCommandAddNoWaits) {
     EXPECT_EQ(show.calls, (QStringList{"MoveSound +", "Stop"}));
 }
 
-TEST_F(CommandProcessorTest, PositionErrorInAChainShowsItsBoxAndTheChainGoesOn) {
-    CommandProcessor& p = Processor(100);
-    p.Parsemsg(QStringLiteral("goto nowhere\x1Enext"));
-    EXPECT_EQ(op.titles(), QStringList{kPositionError});
-    EXPECT_EQ(op.messages()[0].text, BoxText("goto nowhere"));
+TEST_F(CommandProcessorTest, PositionErrorInAChainIsAnsweredAndTheChainGoesOnAtOnce) {
+    CommandProcessor& p = Processor(60000);
+    QElapsedTimer clock;
+    clock.start();
+    p.Parsemsg(QStringLiteral("goto nowhere\x1Enext"), Sender());
+    EXPECT_EQ(answers, QStringList{Answer(kPositionError, "goto nowhere")});
+    EXPECT_TRUE(op.messages().empty());
     EXPECT_EQ(show.calls, (QStringList{"SelectAndPrepare 2", "GoRemote"}));
+    // Nothing was selected, so nothing was waited for: far less than the minute of chain wait.
+    EXPECT_LT(clock.elapsed(), 30000);
+}
+
+// A remote input waits on nobody: a failed command asks no question, and the command after it
+// (from the same page or another) runs while the first one's report stands.
+TEST_F(CommandProcessorTest, AFailedCommandNeverHoldsTheNextOne) {
+    CommandProcessor& p = Processor();
+    show.rows = 3;
+    p.ProcessMsg("goto 4", Sender());
+    p.ProcessMsg("play", Sender());
+    EXPECT_TRUE(op.messages().empty());
+    EXPECT_EQ(show.calls, (QStringList{"SelectAndPrepare 1", "GoRemote"}));
+    EXPECT_EQ(answers, QStringList{Answer(kPositionError, "goto 4")});
+}
+
+TEST_F(CommandProcessorTest, AChainRunsAtMostItsLimitAndItsWaitsShareOneChainWait) {
+    CommandProcessor& p = Processor(300);
+    QString chain;
+    for (int i = 0; i < 1000; ++i)
+        chain += QStringLiteral("move+\x1E");
+    QElapsedTimer clock;
+    clock.start();
+    p.Parsemsg(chain, Sender());
+    EXPECT_EQ(show.calls.size(), CommandProcessor::kMaxChainCommands);
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_TRUE(answers[0].contains(QStringLiteral("%1 more commands").arg(1000 - CommandProcessor::kMaxChainCommands)))
+        << answers[0].toStdString();
+    // Sixteen waits of 300 ms each would be 4.8 s; shared, they end after one.
+    EXPECT_LT(clock.elapsed(), 3000);
+}
+
+TEST_F(CommandProcessorTest, StopAllWinsOverAPlayBeingPreparedAndOverAWaitingChain) {
+    CommandProcessor& p = Processor(5000);
+    // A Stop All from another source arrives while "play 3" prepares its row: the cue is not fired.
+    bool once = true;
+    show.duringSelect = [&] {
+        if (once) {
+            once = false;
+            p.ProcessMsg("stopall");
+        }
+    };
+    p.ProcessMsg("play 3");
+    EXPECT_EQ(show.calls, (QStringList{"SelectAndPrepare 2", "StopAll"}));
+
+    // A chain waiting after "move" is dropped when a Stop All comes meanwhile.
+    show.calls.clear();
+    show.duringSelect = nullptr;
+    QTimer::singleShot(50, [&] { p.ProcessMsg("stopall"); });
+    p.Parsemsg(QStringLiteral("move+\x1Eplay 2"));
+    EXPECT_EQ(show.calls, (QStringList{"MoveSound +", "StopAll"}));
+
+    // Its own Stop All does not stop a chain.
+    show.calls.clear();
+    p.Parsemsg(QStringLiteral("stopall\x1Eplay 2"));
+    EXPECT_EQ(show.calls, (QStringList{"StopAll", "SelectAndPrepare 1", "GoRemote"}));
+}
+
+TEST_F(CommandProcessorTest, UrgentCommandsAreStopAllPingAndBurpAlone) {
+    for (const char* text : {"stopall", "STOPALL\r\n", "ping", "burp", "stopall\x1E", "/stopall"})
+        EXPECT_EQ(CommandProcessor::IsUrgent(QString::fromLatin1(text)), text[0] != '/') << text;
+    for (const char* text : {"stop", "play 3", "stopall\x1Eplay 3", " ping", "goto 2"})
+        EXPECT_FALSE(CommandProcessor::IsUrgent(QString::fromLatin1(text))) << text;
 }
 
 }  // namespace

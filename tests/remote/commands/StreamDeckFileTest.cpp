@@ -59,8 +59,14 @@ TEST(StreamDeckFileTest, OtherModesNeverTouchTheFile) {
 
 TEST(StreamDeckFileTest, AFileThatCannotBeWrittenThrows) {
     TempDir dir;
+    // A missing folder is made (an installed program's configuration folder may not exist yet), but
+    // not one whose place a plain file holds.
     const StreamDeckFile intoMissingFolder(dir.file("missing/SDbutton.txt"));
-    EXPECT_THROW(intoMissingFolder.SendStreamDeck(1, 0, ""), StreamDeckFileError);
+    EXPECT_NO_THROW(intoMissingFolder.SendStreamDeck(1, 0, ""));
+    EXPECT_EQ(TempDir::read(dir.file("missing/SDbutton.txt")), QByteArray("Cue\r\n1\r\n"));
+    dir.write("plain", "x");
+    const StreamDeckFile underAFile(dir.file("plain/SDbutton.txt"));
+    EXPECT_THROW(underAFile.SendStreamDeck(1, 0, ""), StreamDeckFileError);
     const StreamDeckFile ontoAFolder(dir.path());
     EXPECT_THROW(ontoAFolder.SendStreamDeck(2, 0, "sq1"), StreamDeckFileError);
 }

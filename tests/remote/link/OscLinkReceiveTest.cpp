@@ -200,6 +200,31 @@ TEST_F(OscReceiveTest, DatagramWaitsWhileTheChainRuns) {
     EXPECT_EQ(events, (QStringList{"begin first", "end first", "begin second", "end second"}));
 }
 
+// A datagram whose command waits (a chain, a row being prepared) holds neither ping nor Stop All:
+// they run at once, and Stop All drops what waited behind the busy datagram.
+TEST_F(OscReceiveTest, PingAndStopAllDoNotWaitAndStopAllDropsWhatWaits) {
+    OscLinkSettings s;
+    s.OSCListen = FreeUdpPort();
+    QStringList events;
+    link = std::make_unique<OscLink>(s, op, [&](const QString& t) {
+        events << "begin " + t;
+        if (t == QStringLiteral("busy")) {
+            for (const char* text : {"play 1", "ping", "play 2"})
+                peer.Send(WithString("/nvsound", QString::fromLatin1(text)), link->ListenPort());
+            peer.Send(Bare("/nvsound/stopall"), link->ListenPort());
+            PumpUntil([&] { return events.contains("end stopall"); }, 3000);
+        }
+        events << "end " + t;
+    });
+    ASSERT_TRUE(link->Start());
+    peer.Send(WithString("/nvsound", "busy"), link->ListenPort());
+    ASSERT_TRUE(PumpUntil([&] { return events.contains("end busy"); }));
+    PumpFor(200);
+    EXPECT_EQ(events, (QStringList{"begin busy", "begin ping", "end ping", "begin stopall", "end stopall", "end busy"}));
+    EXPECT_EQ(link->DroppedDatagrams(), 2u);
+    EXPECT_EQ(op.Notices().Count(QStringLiteral("osc")), 1);
+}
+
 TEST_F(OscReceiveTest, ABurstLetsOtherEventsRun) {
     OscLinkSettings s;
     s.OSCListen = FreeUdpPort();

@@ -1,5 +1,6 @@
 // Play-button sync between two instances in one process, over TCP and UDP on loopback.
 #include <QTcpSocket>
+#include <QTimer>
 #include <memory>
 
 #include "LinkTestSupport.h"
@@ -195,6 +196,57 @@ TEST_F(PlayButtonSyncTest, ANewReceiverReplacesTheOldOne) {
     main->sync->Send(QStringLiteral("play"));
     ASSERT_TRUE(PumpUntil([&] { return second.bytesAvailable() >= 6; }));
     EXPECT_EQ(second.readAll(), "play\r\n");
+}
+
+// A stranger on the network cannot take the link from the receiving machine named in the
+// settings: it is turned away while that machine holds the link, and the machine takes the link
+// back from it. The operator hears of each in the status row.
+TEST_F(PlayButtonSyncTest, TheConfiguredReceiverKeepsTheLinkAndTakesItBack) {
+    main->settings.WriteString(SettingKey::SyncPeer, QStringLiteral("127.0.0.1"));
+    main->sync->Start();
+    main->sync->Choose(SyncChoice::SendTcp);
+    QTcpSocket stranger;
+    stranger.bind(QHostAddress(QStringLiteral("127.0.0.2")));
+    stranger.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(PumpUntil([&] { return main->sync->Connected(); }));
+    EXPECT_EQ(main->op.Notices().Count(QStringLiteral("sync")), 1) << "a stranger took the link unseen";
+
+    QTcpSocket receiver;
+    receiver.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(PumpUntil([&] { return stranger.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(main->op.Notices().Count(QStringLiteral("sync")), 2);
+
+    QTcpSocket another;
+    another.bind(QHostAddress(QStringLiteral("127.0.0.3")));
+    another.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(PumpUntil([&] { return another.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_EQ(main->op.Notices().Count(QStringLiteral("sync")), 3);
+    main->sync->Send(QStringLiteral("play"));
+    ASSERT_TRUE(PumpUntil([&] { return receiver.bytesAvailable() >= 6; }));
+    EXPECT_EQ(receiver.readAll(), "play\r\n");
+    EXPECT_TRUE(main->op.messages().empty());
+}
+
+// A peer that pours lines into the link does not keep the program from everything else: a few
+// lines run, then other events get their turn.
+TEST_F(PlayButtonSyncTest, AFloodOfLinesLetsOtherEventsRun) {
+    int handled = 0;
+    int handledWhenTimerRan = -1;
+    main->sync = std::make_unique<PlayButtonSync>(*main->osc, main->settings, main->op, [&](const QString&) {
+        if (handled++ == 0) QTimer::singleShot(0, [&] { handledWhenTimerRan = handled; });
+    });
+    main->sync->Start();
+    main->sync->Choose(SyncChoice::SendTcp);
+    QTcpSocket peer;
+    peer.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(PumpUntil([&] { return main->sync->Connected(); }));
+    QByteArray lines;
+    for (int i = 0; i < 500; ++i)
+        lines += "garbage " + QByteArray::number(i) + "\r\n";
+    peer.write(lines);
+    ASSERT_TRUE(PumpUntil([&] { return handled == 500; }, 20000));
+    EXPECT_GT(handledWhenTimerRan, 0);
+    EXPECT_LE(handledWhenTimerRan, PlayButtonSync::kLinesPerTurn) << "lines ran on before a waiting event";
 }
 
 // The main machine goes away and comes back on the same port: the receiving machine finds it

@@ -145,6 +145,11 @@ TEST_P(MidiPorts, ABurstOfAThousandMessagesLosesNone) {
     client->OpenNotes();
     Open(client->NotesPort(), MidiLink::None());
     ASSERT_TRUE(link->InputOpen());
+    // A JACK connection takes effect at a later graph cycle: what is sent before that goes nowhere,
+    // for any receiver. One message heard first shows the connection stands.
+    client->Send({0xC0, 1});
+    ASSERT_TRUE(WaitForCalls(1));
+    show.calls.clear();
     constexpr int kCount = 1000;
     for (int i = 0; i < kCount; ++i)
         client->Send({0xC0, static_cast<unsigned char>(1 + i % 120)});
