@@ -11,7 +11,7 @@ packages=(
   # audio: decoding, tempo, MIDI files, CD tracks, output, system volume
   libavformat-dev libavcodec-dev libavutil-dev libswresample-dev libswscale-dev
   libsoundtouch-dev libfluidsynth-dev timgm6mb-soundfont
-  libcdio-dev libcdio-paranoia-dev portaudio19-dev libpulse-dev libasound2-dev
+  libcdio-dev libcdio-paranoia-dev portaudio19-dev libpulse-dev libjack-jackd2-dev libasound2-dev
   # ALSA's pulse plugin: PortAudio reaches PulseAudio/PipeWire through the ALSA "pulse" device
   libasound2-plugins
   # MIDI ports, USB DMX, QR code, web remote HTTP server

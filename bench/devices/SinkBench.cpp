@@ -5,10 +5,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +27,7 @@ namespace {
 constexpr int kRate = 44100;
 constexpr std::size_t kWindow = kRate / 200;  // 5 ms
 
-pid_t SpawnWith(const std::vector<std::string>& args, int out) {
+pid_t SpawnWith(const std::vector<std::string>& args, int out, bool ownSession = false) {
     std::vector<char*> argv;
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
@@ -41,8 +43,13 @@ pid_t SpawnWith(const std::vector<std::string>& args, int out) {
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     // Its own process group, so that a shell loop and the compiler it runs end together.
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
+    if (ownSession) {
+        // A session of its own is also a process group of its own.
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    } else {
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
+        posix_spawnattr_setpgroup(&attr, 0);
+    }
     pid_t pid = -1;
     if (posix_spawnp(&pid, argv[0], &actions, &attr, argv.data(), environ) != 0) pid = -1;
     posix_spawnattr_destroy(&attr);
@@ -135,17 +142,39 @@ Clock::time_point MonitorRecording::FirstSoundAfter(Clock::time_point after, dou
     return {};
 }
 
-Clock::time_point MonitorRecording::FirstSilenceAfter(Clock::time_point after, double level) {
+Clock::time_point MonitorRecording::FirstSilenceAfter(Clock::time_point after, double level, int windowMs) {
     std::lock_guard<std::mutex> lock(mutex_);
     const int threshold = static_cast<int>(level * 32768);
+    const std::size_t window = static_cast<std::size_t>(kRate / 1000 * windowMs);
     std::size_t begin = 0;
     std::size_t quiet = 0;
     for (const auto& [end, when] : arrivals_) {
         for (std::size_t i = begin; i < end; ++i) {
             quiet = std::abs(left_[i]) > threshold ? 0 : quiet + 1;
-            if (when > after && quiet >= kWindow) return when;
+            if (when > after && quiet >= window) return when;
         }
         if (when <= after) quiet = 0;
+        begin = end;
+    }
+    return {};
+}
+
+Clock::time_point MonitorRecording::FirstBelowAfter(Clock::time_point after, double level) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const int threshold = static_cast<int>(level * 32768);
+    constexpr std::size_t kMs = kRate / 1000;
+    std::size_t begin = 0;
+    for (const auto& [end, when] : arrivals_) {
+        if (when > after) {
+            // Whole windows that end in this block.
+            for (std::size_t w = (begin / kMs) * kMs; w + kMs <= end; w += kMs) {
+                if (w + kMs <= begin) continue;
+                int peak = 0;
+                for (std::size_t i = w; i < w + kMs; ++i)
+                    peak = std::max(peak, std::abs(static_cast<int>(left_[i])));
+                if (peak < threshold) return when;
+            }
+        }
         begin = end;
     }
     return {};
@@ -180,13 +209,79 @@ double MonitorRecording::SoundSeconds(double level) {
     return first <= last ? static_cast<double>(last - first) / kRate : 0;
 }
 
-CompileLoad::CompileLoad(int seconds) {
+PacatPeer::PacatPeer(int latencyMs) {
+    int p[2];
+    if (pipe(p) != 0) return;
+    std::vector<char*> argv;
+    const std::vector<std::string> args = {
+        "pacat", "--playback", "-d", audio::test::PulseTestServer::kSink, "--raw", "--format=s16le",
+        "--rate=44100", "--channels=2", "--latency-msec=" + std::to_string(latencyMs)};
+    for (const auto& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, p[0], 0);
+    posix_spawn_file_actions_addclose(&actions, p[1]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, "pacat", &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(p[0]);
+    fd_ = p[1];
+    if (pid_ > 0) feeder_ = std::thread([this] { Feed(); });
+}
+
+PacatPeer::~PacatPeer() {
+    quit_ = true;
+    if (feeder_.joinable()) feeder_.join();
+    if (fd_ >= 0) close(fd_);
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+Clock::time_point PacatPeer::Go(int ms) {
+    const auto t0 = Clock::now();
+    toneLeft_ = static_cast<long>(kRate) * ms / 1000;
+    return t0;
+}
+
+void PacatPeer::Feed() {
+    // Keep about 2 ms in the pipe: pacat takes from it as its stream asks, so it never starves, and
+    // nothing waits in the pipe beyond that (no backlog from before its stream was up).
+    constexpr int kFrameBytes = 4;
+    constexpr int kLeadBytes = kRate / 500 * kFrameBytes;
+    constexpr long kChunk = kRate / 1000;
+    long phase = 0;
+    std::vector<std::int16_t> chunk(static_cast<std::size_t>(kChunk) * 2);
+    while (!quit_) {
+        int queued = 0;
+        if (ioctl(fd_, FIONREAD, &queued) != 0) queued = 0;
+        if (queued >= kLeadBytes) {
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+            continue;
+        }
+        std::fill(chunk.begin(), chunk.end(), 0);
+        for (long i = 0; i < kChunk; ++i) {
+            if (toneLeft_.load() <= 0) break;
+            const auto v = static_cast<std::int16_t>(16384 * std::sin(2 * M_PI * 1000.0 * phase++ / kRate));
+            chunk[static_cast<std::size_t>(i) * 2] = chunk[static_cast<std::size_t>(i) * 2 + 1] = v;
+            toneLeft_.fetch_sub(1);
+        }
+        if (toneLeft_.load() <= 0) phase = 0;
+        if (write(fd_, chunk.data(), chunk.size() * sizeof(std::int16_t)) < 0) return;
+    }
+}
+
+CompileLoad::CompileLoad(int seconds, bool ownSession) {
     const std::string src = NV_SOURCE_DIR;
     for (const char* file : {"Channel.cpp", "ChunkCache.cpp"}) {
         const std::string loop = "end=$(( $(date +%s) + " + std::to_string(seconds) +
                                  " )); while [ $(date +%s) -lt $end ]; do g++ -std=c++20 -O2 -I'" + src +
                                  "/src' -c '" + src + "/src/audio/engine/" + file + "' -o /dev/null; done";
-        pids_.push_back(Launch({"sh", "-c", loop}));
+        pids_.push_back(SpawnWith({"sh", "-c", loop}, -1, ownSession));
     }
 }
 
@@ -217,14 +312,9 @@ int StartEngineOnPulse(audio::DWORD bufferMs) {
     audio::ResetEngine(o);
     audio::SetConfig(audio::CONFIG_BUFFER, bufferMs);
     audio::SetConfig(audio::CONFIG_UPDATETHREADS, 4);
-    audio::DeviceInfo info;
-    for (audio::DWORD d = 1; audio::GetDeviceInfo(d, &info); ++d) {
-        if (std::string(info.name) == "pulse") {
-            if (!audio::Init(static_cast<int>(d), 44100, audio::DEVICE_LATENCY)) return -1;
-            return static_cast<int>(d);
-        }
-    }
-    return -1;
+    const int d = audio::test::PulseDeviceNumber();
+    if (d < 0 || !audio::Init(d, 44100, audio::DEVICE_LATENCY)) return -1;
+    return d;
 }
 
 audio::HSTREAM MakeCue(const std::string& file) {

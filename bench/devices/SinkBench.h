@@ -45,8 +45,11 @@ class MonitorRecording {
     // Arrival time of the first sample louder than `level` (0..1) that arrived after `after`; nullopt-like
     // Clock::time_point{} when none.
     Clock::time_point FirstSoundAfter(Clock::time_point after, double level = 0.05);
-    // Arrival time of the first whole 5 ms window quieter than `level` that arrived after `after`.
-    Clock::time_point FirstSilenceAfter(Clock::time_point after, double level = 0.001);
+    // Arrival time of the first whole window of `windowMs` quieter than `level` that arrived after `after`.
+    Clock::time_point FirstSilenceAfter(Clock::time_point after, double level = 0.001, int windowMs = 5);
+    // Arrival time of the first whole 1 ms window whose peak is below `level` (0..1) that arrived after
+    // `after` (a fade that has begun, on a 1 kHz tone).
+    Clock::time_point FirstBelowAfter(Clock::time_point after, double level);
     // Silent 5 ms windows between the first and the last sound: the drop-outs.
     int GapWindows(double level = 0.01);
     // Seconds from the first sound to the last.
@@ -62,11 +65,32 @@ class MonitorRecording {
     std::vector<std::pair<std::size_t, Clock::time_point>> arrivals_;  // end index of a block, when
 };
 
+// The peer a Go is measured against: pacat playing into the sink with a short queue
+// (--latency-msec), fed in real time through its standard input (silence a couple of milliseconds
+// ahead), so that a "Go" is the moment a tone is handed to it.
+class PacatPeer {
+  public:
+    explicit PacatPeer(int latencyMs);
+    ~PacatPeer();
+    bool Started() const { return pid_ > 0; }
+    // Hands a 1 kHz tone of `ms` to pacat now; returns that moment.
+    Clock::time_point Go(int ms);
+
+  private:
+    void Feed();
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    std::atomic<bool> quit_{false};
+    std::atomic<long> toneLeft_{0};
+    std::thread feeder_;
+};
+
 // Two loops of compiles of a project file (as `make -j2` would), for at most `seconds`; ended by their
-// process ids.
+// process ids. `ownSession`: started as from another terminal (a session, and so a scheduling group,
+// of their own, as a build on the show machine runs); else in the benchmark's own session and group.
 class CompileLoad {
   public:
-    explicit CompileLoad(int seconds);
+    CompileLoad(int seconds, bool ownSession);
     ~CompileLoad();
 
   private:
@@ -77,8 +101,8 @@ class CompileLoad {
 bool MakeTone(const std::string& path, double hz, double seconds, double amplitude);
 // Every program the benchmarks need is on the PATH; prints the skip line when not.
 bool HaveTools(const char* bench);
-// Starts the engine on PortAudio's "pulse" device (which reaches the benchmark's server); its number, or
-// -1. bufferMs: 0 automatic.
+// Starts the engine on the device that plays into the benchmark's server (the server's own back end);
+// its number, or -1. bufferMs: 0 automatic.
 int StartEngineOnPulse(audio::DWORD bufferMs);
 // file -> tempo -> mixer, made ready on the current device (not played). Returns the mixer.
 audio::HSTREAM MakeCue(const std::string& file);

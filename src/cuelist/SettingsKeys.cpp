@@ -69,6 +69,9 @@ constexpr std::array kSettings{
     SettingDef{K::AddControl, S, "AddControl", T::Boolean, "0"},
     SettingDef{K::Autocolor, S, "Autocolor", T::Boolean, "0"},
     SettingDef{K::GoGuard, S, "GoGuard", T::Integer, "0"},
+    // The JACK ports the output's out_1, out_2, … connect to, comma separated; empty: the server's
+    // physical playback ports in order.
+    SettingDef{K::JackPorts, S, "JackPorts", T::Text, ""},
     SettingDef{K::MRUMax, S, "MRUMax", T::Integer, "8"},
     SettingDef{K::Shadeon, S, "Shadeon", T::Boolean, "0"},
     SettingDef{K::OSCSend, S, "OSCSend", T::Integer, "50550"},

@@ -71,6 +71,7 @@ enum class SettingKey {
     AddControl,
     Autocolor,
     GoGuard,
+    JackPorts,
     MRUMax,
     Shadeon,
     OSCSend,

@@ -149,11 +149,8 @@ TEST(DeviceLossTest, CueAfterTheSoundServerRestartsIsHeard) {
         std::lock_guard<std::mutex> lock(notices.mutex);
         notices.list.emplace_back(state, text);
     });
-    int device = -1;
-    DeviceInfo info;
-    for (DWORD d = 1; GetDeviceInfo(d, &info); ++d)
-        if (std::string(info.name) == "pulse") device = static_cast<int>(d);
-    ASSERT_GT(device, 0) << "PortAudio lists no pulse device";
+    const int device = PulseDeviceNumber();
+    ASSERT_GT(device, 0) << "no device plays into the PulseAudio server";
     ASSERT_TRUE(Init(device, 44100, DEVICE_LATENCY)) << ErrorGetCode();
     EXPECT_EQ(GetDeviceState(device), DEVICE_STATE_OK);
 

@@ -1,5 +1,7 @@
 #include "PulseTestServer.h"
 
+#include "audio/engine/Audio.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,6 +18,15 @@
 extern char** environ;
 
 namespace audio::test {
+
+int PulseDeviceNumber() {
+    DeviceInfo info;
+    for (DWORD d = 1; GetDeviceInfo(d, &info); ++d) {
+        const std::string driver = info.driver ? info.driver : "";
+        if (driver == "PulseAudio" || driver == "PipeWire") return static_cast<int>(d);
+    }
+    return -1;
+}
 
 bool OnPath(const std::string& program) {
     const char* path = std::getenv("PATH");

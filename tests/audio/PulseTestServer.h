@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <optional>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,6 +16,9 @@
 namespace audio::test {
 
 bool OnPath(const std::string& program);
+// The engine's device that plays into the PulseAudio server this process points at (the server's own
+// back end, its default sink), or -1.
+int PulseDeviceNumber();
 // Starts a program with stdout and stderr into `log`; -1 when it cannot start.
 pid_t Spawn(const std::vector<std::string>& args, const std::string& log);
 // Sends `sig` and waits up to 2 s before SIGKILL.

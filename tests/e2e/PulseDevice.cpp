@@ -12,9 +12,9 @@ std::pair<int, QString> PulseDevice() {
     std::pair<int, QString> found{0, QString()};
     audio::DeviceInfo info;
     for (audio::DWORD d = 1; audio::GetDeviceInfo(d, &info); ++d) {
-        const QString name = QString::fromUtf8(info.name ? info.name : "");
-        if (name == QLatin1String("pulse") || (found.first == 0 && name == QLatin1String("default")))
-            found = {static_cast<int>(d), name};
+        const QString driver = QString::fromUtf8(info.driver ? info.driver : "");
+        if (found.first == 0 && (driver == QLatin1String("PulseAudio") || driver == QLatin1String("PipeWire")))
+            found = {static_cast<int>(d), QString::fromUtf8(info.name ? info.name : "")};
     }
     audio::ShutdownEngine();
     return found;

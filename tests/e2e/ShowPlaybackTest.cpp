@@ -263,6 +263,10 @@ TEST(ShowPlayback, CuesFollowEachOtherOverlapAndFadeInTheRecording) {
     ASSERT_TRUE(running) << "the program never said it runs";
     ASSERT_TRUE(started) << "the first cue did not play by itself when the show was loaded\n" << why;
     EXPECT_TRUE(showOver) << "D never played to its end\n" << why;
+    // What the output really does (its queue, how late a Go is heard) is told in the status row, which
+    // is standard error without a window.
+    EXPECT_TRUE(err.contains("[output]") && err.contains("queued on the server") && err.contains("heard about"))
+        << "the output's queue and Go latency were not shown";
     ASSERT_TRUE(sa.found && sb.found && sc.found && sd.found) << why;
 
     // Order and the hand-overs; margins of several hundred ms leave room for a loaded machine.

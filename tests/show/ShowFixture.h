@@ -39,7 +39,9 @@ class ShowFixture {
   public:
     static constexpr int kRate = 44100;
 
-    ShowFixture() {
+    // `lateQueueFrames` > 0: the device behaves like a sound server that keeps a queue of that many
+    // frames and is mixed late (changes land a few hundred frames after what was played).
+    explicit ShowFixture(std::int64_t lateQueueFrames = 0) {
         if (!QCoreApplication::instance()) {
             static int argc = 1;
             static char name[] = "show_tests";
@@ -49,6 +51,11 @@ class ShowFixture {
         audio::EngineOptions o;
         o.offline = true;
         o.offlineDevices = {{"Offline Stereo", 2}};
+        if (lateQueueFrames > 0) {
+            o.offlineQueueFrames = lateQueueFrames;
+            o.offlineMarginFrames = 256;
+            o.offlinePeriodFrames = 256;
+        }
         audio::ResetEngine(o);
         devices.EngineStart({1, 0, false, false, 1, QString()});
         devices.GetDevices();

@@ -82,7 +82,7 @@ void OfflineSoak::Fresh() {
     midi_.reset();
     midiQueue_.reset();
     show_.reset();
-    show_ = std::make_unique<ShowFixture>();
+    show_ = std::make_unique<ShowFixture>(options_.lateQueueFrames);
     // Fade All waits its fade time on the wall clock; a short one keeps the walk moving.
     show_->show->Options().fadeDur = 3;
     handlesAtStart_ = LiveHandles();
@@ -413,10 +413,14 @@ bool OfflineSoak::CheckStopped() {
             Fail("line " + std::to_string(r + 1) + " still plays after Stop All");
     }
     std::vector<float> out(static_cast<std::size_t>(kFramesPerStep) * 2);
-    for (int step = 0; step < 3; ++step) {
+    // Mixed late, Stop All lands a few hundred frames after what was played: from the next step on all
+    // is silent.
+    const int from = options_.lateQueueFrames > 0 ? 1 : 0;
+    for (int step = 0; step < 3 + from; ++step) {
         audio::OfflineAdvance(1, kFramesPerStep, out.data());
         renderedFrames_ += kFramesPerStep;
         audio::ProcessEvents();
+        if (step < from) continue;
         for (float v : out)
             if (v != 0.0f) {
                 Fail("the output is not silent after Stop All");

@@ -37,6 +37,8 @@ struct SoakOptions {
     double seconds = 60;           // wall-clock budget
     std::uint64_t maxActions = 0;  // 0: until the time is up
     bool trace = false;            // prints every action
+    // The device keeps a server's queue of this many frames and mixes late (0: plain offline).
+    std::int64_t lateQueueFrames = 0;
 };
 
 class OfflineSoak {

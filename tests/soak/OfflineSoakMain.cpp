@@ -1,4 +1,5 @@
-// nv_offline_soak [--seconds S] [--seed N] [--actions N] [--trace] [--hang-seconds S]
+// nv_offline_soak [--seconds S] [--seed N] [--actions N] [--trace] [--hang-seconds S] [--late-mix]
+// (--late-mix: the device keeps a sound server's 250 ms queue and mixes every change into it)
 //
 // Runs the seeded random walk of OfflineSoak. The seed is printed first, so that a crash, a hang or a
 // sanitizer report can be replayed; a failed check prints the command that replays it. Without
@@ -101,12 +102,14 @@ int main(int argc, char** argv) {
             hangSeconds = std::atoi(next), ++i;
         else if (a == "--trace")
             options.trace = true;
+        else if (a == "--late-mix")
+            options.lateQueueFrames = 11025;  // a sound server's 250 ms queue, mixed late
         else if (a == "--strict-reload")
             ;  // every reload is made as the program makes it; the switch stays for older replay lines
         else {
             std::fprintf(stderr,
                          "usage: %s [--seconds S] [--seed N] [--actions N] [--trace] "
-                         "[--hang-seconds S]\n",
+                         "[--hang-seconds S] [--late-mix]\n",
                          argv[0]);
             return 2;
         }

@@ -40,10 +40,8 @@ int RunHeadless(GuardedApplication<QCoreApplication>& app, const QString& progra
         QCoreApplication::quit();
     };
     show.onCloseRequested = close;
-    // Without a window the operator reads the device's state on standard error (the log has it too).
-    show.onDeviceState = [](int, bool, const QString& text) {
-        std::fprintf(stderr, "norvane: %s\n", text.toLocal8Bit().constData());
-    };
+    // Without a window the operator reads the device's state on standard error: it is a notice of
+    // the "output" kinds, which the headless operator prints there.
 
     SignalCloser signalCloser(close);
 

@@ -58,6 +58,9 @@ void MainSettings::Load(const SettingsAccess& s, const QRect& design) {
     addControl = s.ReadBool(K::AddControl);
     autocolor = s.ReadBool(K::Autocolor);
     goGuardMs = std::clamp(s.ReadInt(K::GoGuard), 0, 5000);
+    jackPorts.clear();
+    for (const QString& port : s.ReadString(K::JackPorts).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        jackPorts << port.trimmed();
     mruMax = s.ReadInt(K::MRUMax);
     recentFiles = s.ReadRecentFiles();
     allSpeakers = s.ReadBool(K::Allspeakers);

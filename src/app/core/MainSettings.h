@@ -64,6 +64,7 @@ struct MainSettings {
     bool addControl = false;
     bool autocolor = false;
     int goGuardMs = 0;  // a second Play within this time is ignored; 0 = off
+    QStringList jackPorts;  // "JackPorts": where a JACK output's ports connect (empty: playback ports)
     int mruMax = 8;
     QStringList recentFiles;
     bool allSpeakers = false;

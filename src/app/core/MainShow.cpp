@@ -118,8 +118,19 @@ MainShow::~MainShow() {
 }
 
 void MainShow::DeviceStateChanged(int device, bool lost, const QString& text) {
-    // A show that went silent is worth a line whatever the logging level.
-    Log(text);
+    // A show that went silent is worth a line whatever the logging level; what the output really does
+    // (its back end, its queue, how late a Go is heard) is shown the same way. A loss and a return are
+    // kinds of their own, so that neither is folded into another notice of the output.
+    const bool back = lostDevices_.count(device) > 0 && !lost;
+    if (lost) {
+        op_.Notice(QStringLiteral("output lost"), text, NoticeLevel::Error);
+    } else if (back) {
+        op_.Notice(QStringLiteral("output back"), text, NoticeLevel::Info);
+    } else {
+        const bool trouble = text.contains(QLatin1String("refused")) || text.contains(QLatin1String("ran out")) ||
+                             text.contains(QLatin1String("could not"));
+        op_.Notice(QStringLiteral("output"), text, trouble ? NoticeLevel::Warning : NoticeLevel::Info);
+    }
     if (lost)
         lostDevices_.insert(device);
     else
@@ -175,6 +186,10 @@ bool MainShow::FormCreate(const QStringList& arguments, const QRect& designBound
             },
             Qt::QueuedConnection);
     });
+    std::vector<std::string> jackPorts;
+    for (const QString& port : options_.jackPorts)
+        jackPorts.push_back(port.toStdString());
+    audio::SetJackConnections(jackPorts);
     if (!devices_.EngineStart(engine)) return false;
     engineStarted_ = true;
     // The cue editor's device list is filled as the window comes up; the saved default device is

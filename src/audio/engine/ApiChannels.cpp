@@ -5,6 +5,7 @@
 
 #include "audio/engine/ApiInternal.h"
 #include "audio/engine/Audio.h"
+#include "audio/engine/LateMixer.h"
 #include "audio/engine/SourceStream.h"
 
 namespace audio {
@@ -33,6 +34,10 @@ BOOL Play(Call& call, Channel* ch, bool restart) {
     c.type = Command::Play;
     c.channel = ch;
     c.value = restart ? 1 : 0;
+    // A device that mixes late keeps what it queued of every played channel; the room for that is made
+    // here, never on the mixing thread (a channel played from inside a mix goes without).
+    if (LateMixer* late = ch->device->Late(); late && !MixingDevice())
+        c.extra = late->MakeTrack(ch, ch->effectCount > 0);
     if (!call.Send(ch, c, [ch] {
             ch->pubState.store(ACTIVE_PLAYING);
             ch->pubEnded.store(false);

@@ -28,4 +28,10 @@ void SetDeviceNotifier(std::function<void(DWORD device, DWORD state, const std::
         [notifier = std::move(notifier)](const DeviceNotice& n) { notifier(n.device, n.state, n.text); });
 }
 
+void SetJackConnections(const std::vector<std::string>& ports) {
+    Engine& e = CurrentEngine();
+    std::lock_guard<std::mutex> lock(e.jackMutex);
+    e.jackConnections = ports;
+}
+
 }  // namespace audio

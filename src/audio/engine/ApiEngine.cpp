@@ -4,6 +4,7 @@
 
 #include "audio/engine/ApiInternal.h"
 #include "audio/engine/Audio.h"
+#include "audio/engine/OfflineServerBackend.h"
 #include "audio/engine/SourceStream.h"
 
 namespace audio {
@@ -166,6 +167,7 @@ BOOL GetInfo(Info* info) {
     info->speakers = static_cast<DWORD>(d->Speakers());
     info->freq = static_cast<DWORD>(d->Rate());
     info->latency = static_cast<DWORD>(b->LatencyMs());
+    info->queue = static_cast<DWORD>(b->QueueMs());
     info->minbuf = static_cast<DWORD>(std::lround(1000.0 * b->PeriodFrames() / d->Rate())) + info->latency;
     return Ok();
 }
@@ -260,6 +262,11 @@ BOOL OfflineAdvance(DWORD device, DWORD frames, float* out) {
     if (!d) return Fail(ERROR_DEVICE);
     if (!d->Initialized()) return Fail(ERROR_INIT);
     if (d->GetBackend()->Threaded() || MixingDevice()) return Fail(ERROR_NOTAVAIL);
+    if (auto* server = dynamic_cast<OfflineServerBackend*>(d->GetBackend())) {
+        // A server that keeps a queue: it plays on, and the device's mix is served as it goes.
+        server->Play(frames, out);
+        return Ok();
+    }
     std::vector<float> scratch;
     if (!out) scratch.resize(static_cast<std::size_t>(std::min<DWORD>(frames, 4096)) * d->Speakers());
     DWORD done = 0;

@@ -10,6 +10,7 @@
 #include "audio/engine/Audio.h"
 #include "audio/engine/CdDecoder.h"
 #include "audio/engine/FfmpegDecoder.h"
+#include "audio/engine/LateMixer.h"
 #include "audio/engine/MidiDecoder.h"
 #include "audio/engine/MixerStream.h"
 #include "audio/engine/SourceStream.h"
@@ -361,6 +362,9 @@ BOOL Mixer_StreamAddChannel(HSTREAM mixer, DWORD channel, DWORD flags) {
     c.channel = m;
     c.object = src;
     c.value = flags;
+    // A source joining a played mixer on a late-mixing device gets a lane of its own.
+    if (LateMixer* late = m->device->Late(); late && m->live.load())
+        c.extra = late->MakeSourceLane(src, m->effectCount == 0);
     call.Send(m, c);
     return Ok();
 }

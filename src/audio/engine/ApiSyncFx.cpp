@@ -4,6 +4,7 @@
 #include "audio/engine/ApiInternal.h"
 #include "audio/engine/Audio.h"
 #include "audio/engine/DspEffect.h"
+#include "audio/engine/LateMixer.h"
 #include "audio/engine/ParamEq.h"
 #include "audio/engine/Reverb.h"
 
@@ -14,18 +15,21 @@ using namespace detail;
 namespace {
 
 // Names a new object and hands it to its channel's mix; on failure nothing of it is left.
-DWORD Attach(Call& call, Channel* ch, Object* object, Command::Type type) {
+DWORD Attach(Call& call, Channel* ch, Object* object, Command::Type type, Object* extra = nullptr) {
     if (!call.engine.Handles().Add(object)) {
         delete object;
+        delete extra;
         return Fail(ERROR_MEM);
     }
     Command c;
     c.type = type;
     c.channel = ch;
     c.object = object;
+    c.extra = extra;
     if (!call.Send(ch, c)) {
         call.engine.Handles().Remove(object->handle);
         delete object;
+        delete extra;
         return 0;
     }
     SetError(ERROR_OK);
@@ -99,13 +103,22 @@ namespace {
 DWORD AddEffect(Call& call, Channel* ch, Effect* e) {
     e->channel = ch;
     e->Prepare(ch->chans, ch->rate);
-    return Attach(call, ch, e, Command::AddEffect);
+    // A played mixer that gets effects of its own is mixed whole from then on: on a late-mixing device
+    // that needs a lane of its own.
+    Lane* whole = nullptr;
+    if (LateMixer* late = ch->device ? ch->device->Late() : nullptr;
+        late && ch->ctype == CTYPE_MIXER && ch->live.load() && ch->effectCount == 0)
+        whole = late->MakeWholeLane(ch);
+    const DWORD h = Attach(call, ch, e, Command::AddEffect, whole);
+    if (h) ++ch->effectCount;
+    return h;
 }
 
 BOOL RemoveEffect(Call& call, Channel* ch, DWORD handle, Kind kind) {
     auto* e = call.engine.Handles().FindAs<Effect>(handle, kind);
     if (!e || e->channel != ch) return Fail(ERROR_HANDLE);
     call.engine.Handles().Remove(handle);
+    if (ch->effectCount > 0) --ch->effectCount;
     Command c;
     c.type = Command::RemoveEffect;
     c.channel = ch;

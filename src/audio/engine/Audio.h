@@ -13,6 +13,7 @@
 // Sync procedures other than mix-time ones run on the thread that calls ProcessEvents().
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "audio/engine/Types.h"
 
@@ -50,6 +51,11 @@ DWORD GetDeviceState(DWORD device);
 // the device, its state after the change and a one-line description naming the device; it should only
 // hand the notice to the thread that shows it. Pass an empty function to remove it.
 void SetDeviceNotifier(std::function<void(DWORD device, DWORD state, const std::string& text)> notifier);
+
+// ---- JACK outputs
+// The ports a JACK output's out_1, out_2, … connect to, in order (empty: the server's physical playback
+// ports); used when the output opens and whenever it comes back.
+void SetJackConnections(const std::vector<std::string>& ports);
 
 // ---- offline devices (engine reset in offline mode)
 // Renders `frames` frames of the device's mix into `out` (frames x speakers floats; may be null).

@@ -77,6 +77,7 @@ void Channel::UnlinkEffect(Effect* e) {
 void Channel::Fire(Sync* s, DWORD data, RenderContext& ctx) {
     if (s->onetime) UnlinkSync(s);
     if (s->mixtime) {
+        ctx.sink->MixTimeRan(s->onetime);
         s->proc(s->handle, handle, data, s->user);
         if (s->onetime) ctx.sink->Release(s);
         return;
@@ -196,20 +197,112 @@ void Channel::ApplyGain(float* buffer, std::int64_t frames, RenderContext& ctx) 
     Publish();
 }
 
+void Channel::AdvanceGain(float* left, float* right, std::int64_t frames, RenderContext& ctx) {
+    const bool volSliding = vol.Sliding();
+    const bool panSliding = pan.Sliding() && chans >= 2;
+    if (!volSliding && !panSliding) {
+        const float g = CurveGain(vol.Value(), ctx.logVolume);
+        const float p = chans >= 2 ? pan.Value() : 0.0f;
+        const float gl = g * (p > 0 ? 1.0f - p : 1.0f);
+        const float gr = g * (p < 0 ? 1.0f + p : 1.0f);
+        for (std::int64_t i = 0; i < frames; ++i) {
+            left[i] = gl;
+            right[i] = gr;
+        }
+    } else {
+        for (std::int64_t i = 0; i < frames; ++i) {
+            const float g = CurveGain(vol.ValueAhead(i), ctx.logVolume);
+            const float p = chans >= 2 ? pan.ValueAhead(i) : 0.0f;
+            left[i] = g * (p > 0 ? 1.0f - p : 1.0f);
+            right[i] = chans >= 2 ? g * (p < 0 ? 1.0f + p : 1.0f) : left[i];
+        }
+    }
+    if (vol.Advance(frames)) {
+        if (vol.EndsChannel()) {
+            ended = true;
+            state = ACTIVE_STOPPED;
+        }
+        FireSlideSyncs(ATTRIB_VOL, ctx);
+    }
+    if (pan.Sliding() && pan.Advance(frames)) FireSlideSyncs(ATTRIB_PAN, ctx);
+    Publish();
+}
+
 void Channel::Publish() {
+    if (heardPublishing) return;
+    PublishNow();
+}
+
+void Channel::PublishNow() {
     if (pendingCommands.load(std::memory_order_acquire) > 0) return;
-    pubPos.store(pos, std::memory_order_relaxed);
-    pubVol.store(vol.Value(), std::memory_order_relaxed);
-    pubPan.store(pan.Value(), std::memory_order_relaxed);
-    pubTempo.store(tempo.Value(), std::memory_order_relaxed);
-    DWORD sliding = 0;
-    if (vol.Sliding()) sliding |= 1u << ATTRIB_VOL;
-    if (pan.Sliding()) sliding |= 1u << ATTRIB_PAN;
-    if (tempo.Sliding()) sliding |= 1u << ATTRIB_TEMPO;
-    pubSliding.store(sliding, std::memory_order_relaxed);
+    if (!heardPublishing) {
+        pubPos.store(pos, std::memory_order_relaxed);
+        pubVol.store(vol.Value(), std::memory_order_relaxed);
+        pubPan.store(pan.Value(), std::memory_order_relaxed);
+        pubTempo.store(tempo.Value(), std::memory_order_relaxed);
+        DWORD sliding = 0;
+        if (vol.Sliding()) sliding |= 1u << ATTRIB_VOL;
+        if (pan.Sliding()) sliding |= 1u << ATTRIB_PAN;
+        if (tempo.Sliding()) sliding |= 1u << ATTRIB_TEMPO;
+        pubSliding.store(sliding, std::memory_order_relaxed);
+    }
+    // Played late, what the mix has not reached yet is published as it is heard; the state is the
+    // command's, at once.
     pubEnded.store(ended, std::memory_order_relaxed);
     pubStalled.store(stalled, std::memory_order_relaxed);
     pubState.store(state, std::memory_order_release);
+}
+
+void Channel::PublishHeard(std::int64_t frame, std::int64_t position, const Attribute& volume,
+                           const Attribute& panning) {
+    if (pendingCommands.load(std::memory_order_acquire) > 0) return;
+    if (frame >= holdPosition) pubPos.store(position, std::memory_order_relaxed);
+    if (frame < holdGain) return;
+    pubVol.store(volume.Value(), std::memory_order_relaxed);
+    pubPan.store(panning.Value(), std::memory_order_relaxed);
+    DWORD sliding = pubSliding.load(std::memory_order_relaxed) & ~((1u << ATTRIB_VOL) | (1u << ATTRIB_PAN));
+    if (volume.Sliding()) sliding |= 1u << ATTRIB_VOL;
+    if (panning.Sliding()) sliding |= 1u << ATTRIB_PAN;
+    pubSliding.store(sliding, std::memory_order_relaxed);
+}
+
+Channel::LeftMix Channel::LeavingMix(bool setState) const {
+    LeftMix l;
+    l.position = pos;
+    l.volume = vol.Value();
+    l.panning = pan.Value();
+    if (vol.Sliding()) l.sliding |= 1u << ATTRIB_VOL;
+    if (pan.Sliding()) l.sliding |= 1u << ATTRIB_PAN;
+    l.setState = setState;
+    l.state = state;
+    l.hasEnded = ended;
+    l.epoch = commandEpoch.load(std::memory_order_acquire);
+    return l;
+}
+
+void Channel::PublishLeft(std::int64_t frame, const LeftMix& left) {
+    if (pendingCommands.load(std::memory_order_acquire) > 0) return;
+    if (frame >= holdPosition) pubPos.store(left.position, std::memory_order_relaxed);
+    if (frame >= holdGain) {
+        pubVol.store(left.volume, std::memory_order_relaxed);
+        pubPan.store(left.panning, std::memory_order_relaxed);
+        const DWORD others = pubSliding.load(std::memory_order_relaxed) & ~((1u << ATTRIB_VOL) | (1u << ATTRIB_PAN));
+        pubSliding.store(others | left.sliding, std::memory_order_relaxed);
+    }
+    if (!left.setState || commandEpoch.load(std::memory_order_acquire) != left.epoch) return;
+    pubEnded.store(left.hasEnded, std::memory_order_relaxed);
+    pubState.store(left.state, std::memory_order_release);
+}
+
+void Channel::AccumulatePeak(float left, float right, std::int64_t frames) {
+    levelL = std::max(levelL, left);
+    levelR = std::max(levelR, right);
+    levelFrames += frames;
+    if (levelFrames >= rate / 50) {
+        PublishLevel(levelL, levelR);
+        levelL = levelR = 0;
+        levelFrames = 0;
+    }
 }
 
 void Channel::AccumulateLevel(const float* buffer, std::int64_t frames, int channels) {

@@ -20,6 +20,7 @@
 namespace audio {
 
 class Device;
+class Track;
 
 // The largest block any stream renders at once; devices split longer requests.
 constexpr int kMaxBlock = 2048;
@@ -48,6 +49,7 @@ class Channel : public Object {
     Channel* parent = nullptr;           // render side: the mixer or tempo stream that pulls this one
     Channel* owner = nullptr;            // caller side: the same, as the callers see it
     std::vector<Channel*> ownedSources;  // caller side: a mixer's sources, as the callers see them
+    int effectCount = 0;                 // caller side: effects and DSPs set on it and not removed
 
     int BytesPerFrame() const { return chans * ((flags & SAMPLE_FLOAT) ? 4 : 2); }
 
@@ -67,6 +69,10 @@ class Channel : public Object {
     std::int64_t Render(float* out, std::int64_t frames, RenderContext& ctx);
     // Applies volume and pan to a rendered block, moving their slides on by `frames`.
     void ApplyGain(float* buffer, std::int64_t frames, RenderContext& ctx);
+    // The gains ApplyGain would apply, frame by frame (left on even channels, right on odd ones; equal
+    // for mono), moving the slides on and firing and ending as it does; the audio is left to the caller
+    // (a device that mixes late keeps it and applies the gains as late as it can).
+    void AdvanceGain(float* left, float* right, std::int64_t frames, RenderContext& ctx);
     // Render side reposition (already validated).
     virtual void Seek(std::int64_t frame) = 0;
     // Frames of the whole channel, -1 when unknown or endless.
@@ -80,13 +86,45 @@ class Channel : public Object {
     void UnlinkEffect(Effect* e);
     void FireSlideSyncs(DWORD attribute, RenderContext& ctx);
     void FireSyncs(DWORD type, DWORD data, RenderContext& ctx);
+    // Publishes the render side's values; skipped while a late-mixing device publishes what was heard.
     void Publish();
+    // Publishes the render side's values whatever mixes it (after a command was applied).
+    void PublishNow();
     void PublishLevel(float left, float right);
+
+    // ---- render side, on a device that mixes late (LateMixer)
+    Track* track = nullptr;         // the newest track of a channel its device played
+    bool heardPublishing = false;   // positions, levels and attributes are published as heard
+    bool releasePending = false;    // handed over for release at a frame not heard yet
+    // Device frames until which a caller's own (optimistic) position, or volume and pan, stand: the
+    // command that set them lands there.
+    std::int64_t holdPosition = 0;
+    std::int64_t holdGain = 0;
+    // Published as heard, at `frame` (a device frame): the position and attributes of a block that was
+    // heard (skipped while commands wait, and before the holds).
+    void PublishHeard(std::int64_t frame, std::int64_t position, const Attribute& volume,
+                      const Attribute& panning);
+    // The values where the channel left the mix (stopped, paused, ended); the state only when
+    // `setState`, and not when a later command changed the channel (`epoch`: its command count then).
+    struct LeftMix {
+        std::int64_t position = 0;
+        float volume = 0, panning = 0;
+        DWORD sliding = 0;
+        bool setState = false;
+        DWORD state = ACTIVE_STOPPED;
+        bool hasEnded = false;
+        std::uint32_t epoch = 0;
+    };
+    LeftMix LeavingMix(bool setState) const;
+    void PublishLeft(std::int64_t frame, const LeftMix& left);
+    void AccumulatePeak(float left, float right, std::int64_t frames);
 
     // ---- published
     // Commands queued for this channel and not applied yet: while there are any, the caller's own
     // (optimistic) values stand and the render side does not overwrite them with older ones.
     std::atomic<int> pendingCommands{0};
+    // Commands ever sent to this channel (raised on the caller side).
+    std::atomic<std::uint32_t> commandEpoch{0};
     std::atomic<std::int64_t> pubPos{0};
     std::atomic<DWORD> pubState{ACTIVE_STOPPED};
     std::atomic<float> pubVol{1.0f};

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "audio/engine/Engine.h"
+#include "audio/engine/LateMixer.h"
 #include "audio/engine/MixerStream.h"
 #include "audio/engine/SourceStream.h"
 
@@ -45,9 +46,17 @@ Device::~Device() {
 int Device::Init(int rate) {
     if (initialized_) return ERROR_ALREADY;
     rate_ = rate > 0 ? rate : 44100;
+    if (backend_->MixesLate()) backend_->SetLateMix(this);
     const int r = backend_->Open(rate_, speakers_, [this](float* out, int frames) { Mix(out, frames); });
     if (r != ERROR_OK) return r;
     rate_ = backend_->Rate();
+    if (backend_->MixesLate()) {
+        // Sized here, on the caller side, from the queue the output opened with.
+        late_ = std::make_unique<LateMixer>(*this, speakers_, rate_, backend_->QueueFrames());
+        lateOut_.assign(static_cast<std::size_t>(late_->SpanFrames()) * speakers_, 0.0f);
+        lateBlock_.assign(static_cast<std::size_t>(kLateBlock) * speakers_, 0.0f);
+        lateLeft_ = 0;
+    }
     initialized_ = true;
     running_ = backend_->Start();
     started_ = running_;
@@ -75,6 +84,11 @@ void Device::Free() {
     started_ = false;
     if (running_) backend_->Close();
     running_ = false;
+    // What the late mix held for frames not heard yet goes now, before anything here frees channels.
+    if (late_) {
+        late_->Close();
+        late_.reset();
+    }
     // Nobody renders now: what was queued for the mix is applied here, then everything on it stops.
     RenderContext ctx = MakeContext(&engine_.MainSink());
     Command c;
@@ -94,10 +108,15 @@ void Device::StopPlaying(RenderContext& ctx) {
     for (int i = 0; i < playingCount_; ++i) {
         Channel* ch = playing_[i];
         ch->state = ACTIVE_STOPPED;
-        ch->Publish();
+        ch->PublishNow();
         if (ch->flags & STREAM_AUTOFREE) ReleaseTree(ch, ctx);
     }
     playingCount_ = 0;
+}
+
+EventSink* Device::MixSink() {
+    if (late_) return late_.get();
+    return this;
 }
 
 RenderContext Device::MakeContext(EventSink* sink) const {
@@ -155,22 +174,28 @@ bool AnyInFlight(const Command& c) {
 
 void Device::Submit(const Command& command, bool live, const std::function<void()>& published) {
     if (tlsMixing == this) {
-        RenderContext ctx = MakeContext(this);
+        RenderContext ctx = MakeContext(MixSink());
         Apply(command, ctx);
+        if (command.extra) ctx.sink->Release(command.extra);
         return;
     }
     // A channel that is no longer reachable but still has commands waiting keeps using the queue, so its
     // commands are applied in order and never by two threads at once.
+    if (command.channel) command.channel->commandEpoch.fetch_add(1, std::memory_order_acq_rel);
     if (!Rendering() || (!live && !AnyInFlight(command))) {
         RenderContext ctx = MakeContext(&engine_.MainSink());
         Apply(command, ctx);
+        if (command.extra) ctx.sink->Release(command.extra);
         return;
     }
-    std::lock_guard<std::mutex> lock(submitMutex_);
-    ForEachNamed(command, [](Object& o) { o.inFlight.fetch_add(1, std::memory_order_acq_rel); });
-    if (command.channel) command.channel->pendingCommands.fetch_add(1, std::memory_order_acq_rel);
-    if (published) published();
-    Enqueue(command);
+    {
+        std::lock_guard<std::mutex> lock(submitMutex_);
+        ForEachNamed(command, [](Object& o) { o.inFlight.fetch_add(1, std::memory_order_acq_rel); });
+        if (command.channel) command.channel->pendingCommands.fetch_add(1, std::memory_order_acq_rel);
+        if (published) published();
+        Enqueue(command);
+    }
+    backend_->Wake();
 }
 
 void Device::Enqueue(const Command& command) {
@@ -232,7 +257,12 @@ void Device::ReleaseTree(Channel* ch, RenderContext& ctx) {
 
 void Device::ApplyQueued(const Command& c, RenderContext& ctx) {
     if (c.channel) c.channel->pendingCommands.fetch_sub(1, std::memory_order_acq_rel);
-    Apply(c, ctx);
+    if (lateBatch_) {
+        late_->Apply(c);
+    } else {
+        Apply(c, ctx);
+        if (c.extra) ctx.sink->Release(c.extra);
+    }
     // Only now may the caller side delete what the command named.
     bool wake = false;
     ForEachNamed(c, [&](Object& o) {
@@ -245,7 +275,7 @@ void Device::ApplyQueued(const Command& c, RenderContext& ctx) {
 
 void Device::Apply(const Command& c, RenderContext& ctx) {
     Channel* ch = c.channel;
-    if (ch && ch->releaseQueued.load(std::memory_order_acquire)) {
+    if (ch && (ch->releaseQueued.load(std::memory_order_acquire) || ch->releasePending)) {
         // The channel is on its way out: it must not be reached again. What the command carried for it
         // goes with it.
         switch (c.type) {
@@ -271,38 +301,38 @@ void Device::Apply(const Command& c, RenderContext& ctx) {
             ch->ended = false;
             ch->state = ACTIVE_PLAYING;
             AddPlaying(ch);
-            ch->Publish();
+            ch->PublishNow();
             break;
         case Command::Pause:
             ch->state = ACTIVE_PAUSED;
             RemovePlaying(ch);
-            ch->Publish();
+            ch->PublishNow();
             break;
         case Command::Stop:
             if (ch->parent) {
                 ch->ended = true;  // a source: its mixer lets go of it
-                ch->Publish();
+                ch->PublishNow();
                 break;
             }
             ch->state = ACTIVE_STOPPED;
             RemovePlaying(ch);
-            ch->Publish();
+            ch->PublishNow();
             if (ch->flags & STREAM_AUTOFREE) ReleaseTree(ch, ctx);
             break;
         case Command::SetPosition:
             ch->Seek(c.value);
-            ch->Publish();
+            ch->PublishNow();
             break;
         case Command::SetAttribute:
             if (Attribute* a = AttributeOf(ch, c.attribute)) a->Set(c.target);
-            ch->Publish();
+            ch->PublishNow();
             break;
         case Command::Slide:
             if (Attribute* a = AttributeOf(ch, c.attribute)) {
                 const bool ends = c.attribute == ATTRIB_VOL && c.target < 0;
                 a->StartSlide(ends ? 0.0f : c.target, c.value, c.logarithmic, ends);
             }
-            ch->Publish();
+            ch->PublishNow();
             break;
         case Command::AddSync:
             ch->LinkSync(static_cast<Sync*>(c.object));
@@ -340,12 +370,12 @@ void Device::Apply(const Command& c, RenderContext& ctx) {
         }
         case Command::RemoveSource:
             Detach(ch);
-            ch->Publish();
+            ch->PublishNow();
             break;
         case Command::SwapCache: {
             auto* holder = static_cast<CacheHolder*>(c.object);
             static_cast<SourceStream*>(ch)->SwapCache(holder->cache);
-            ch->Publish();
+            ch->PublishNow();
             ctx.sink->Release(holder);
             break;
         }
@@ -364,7 +394,94 @@ bool Device::Mix(float* out, int frames) {
         std::memset(out, 0, static_cast<std::size_t>(frames) * speakers_ * sizeof(float));
         return false;
     }
-    MixHeld(out, frames);
+    if (late_)
+        MixLateNow(out, frames);
+    else
+        MixHeld(out, frames);
+    mixToken_.store(false, std::memory_order_release);
+    return true;
+}
+
+void Device::ApplyLateBatch(std::int64_t earliest) {
+    late_->BeginBatch(earliest);
+    lateBatch_ = true;
+    RenderContext ctx = MakeContext(late_.get());
+    Command c;
+    while (commands_.Pop(c))
+        ApplyQueued(c, ctx);
+    lateBatch_ = false;
+}
+
+void Device::MixLateNow(float* out, int frames) {
+    Device* outer = tlsMixing;
+    tlsMixing = this;
+    LateMixer& late = *late_;
+    if (!commands_.Empty()) {
+        ApplyLateBatch(late.WriteHead());
+        late.EndBatch(nullptr);
+    }
+    const std::size_t S = static_cast<std::size_t>(speakers_);
+    int done = 0;
+    while (done < frames) {
+        if (lateLeft_ == 0) {
+            late.Heard(late.WriteHead());
+            late.AppendBlock(lateBlock_.data());
+            lateLeft_ = kLateBlock;
+        }
+        const int n = std::min(lateLeft_, frames - done);
+        std::memcpy(out + static_cast<std::size_t>(done) * S,
+                    lateBlock_.data() + static_cast<std::size_t>(kLateBlock - lateLeft_) * S,
+                    static_cast<std::size_t>(n) * S * sizeof(float));
+        lateLeft_ -= n;
+        done += n;
+    }
+    late.Heard(late.WriteHead() - lateLeft_);
+    rendered_.fetch_add(frames, std::memory_order_relaxed);
+    tlsMixing = outer;
+}
+
+std::int64_t Device::WriteHead() const {
+    return late_ ? late_->WriteHead() : rendered_.load();
+}
+
+std::int64_t Device::SpanFrames() const {
+    return late_ ? late_->SpanFrames() : 0;
+}
+
+bool Device::Serve(std::int64_t heard, std::int64_t earliest, std::int64_t fillTo, QueueWriter& writer) {
+    if (!late_ || mixToken_.exchange(true, std::memory_order_acquire)) return false;
+    Device* outer = tlsMixing;
+    tlsMixing = this;
+    LateMixer& late = *late_;
+    const std::size_t S = static_cast<std::size_t>(speakers_);
+    // A clock that rendered part of a block before the server came back: the server starts on a block.
+    lateLeft_ = 0;
+    // A server that ran dry played silence past what it was given; the cues' time went on all the same
+    // (a run late costs the sound of its lateness, never more).
+    const std::int64_t maxCatchUp = 5LL * rate_;
+    for (std::int64_t n = 0; late.WriteHead() < heard && n < maxCatchUp; n += kLateBlock) {
+        late.Heard(late.WriteHead());
+        late.AppendBlock(lateBlock_.data());
+    }
+    late.Heard(heard);
+    if (!commands_.Empty()) {
+        ApplyLateBatch(earliest);
+        const std::int64_t from = late.EndBatch(lateOut_.data());
+        if (from < late.WriteHead())
+            writer.Write(from, lateOut_.data(), static_cast<int>(late.WriteHead() - from));
+    }
+    const std::int64_t start = late.WriteHead();
+    std::int64_t blocks = 0;
+    const std::int64_t capacity = late.SpanFrames() / kLateBlock;
+    while (late.WriteHead() < fillTo && late.Room() >= kLateBlock && blocks < capacity) {
+        late.AppendBlock(lateOut_.data() + static_cast<std::size_t>(blocks) * kLateBlock * S);
+        ++blocks;
+    }
+    if (blocks > 0) {
+        writer.Write(start, lateOut_.data(), static_cast<int>(blocks * kLateBlock));
+        rendered_.fetch_add(blocks * kLateBlock, std::memory_order_relaxed);
+    }
+    tlsMixing = outer;
     mixToken_.store(false, std::memory_order_release);
     return true;
 }

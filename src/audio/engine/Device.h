@@ -31,11 +31,12 @@ namespace audio {
 
 class Engine;
 class Device;
+class LateMixer;
 
 // The device whose mix runs on this thread right now, or nullptr.
 Device* MixingDevice();
 
-class Device : public EventSink {
+class Device : public EventSink, public LateMix {
   public:
     Device(Engine& engine, int number, std::string name, std::string driver, int speakers,
            std::unique_ptr<Backend> backend);
@@ -71,6 +72,15 @@ class Device : public EventSink {
     bool Mix(float* out, int frames);
     bool IsMixingThread() const;
 
+    // A device whose back end keeps a long queue on a sound server mixes late (LateMixer.h); null
+    // otherwise. Set by Init (caller side, under the engine's call lock).
+    LateMixer* Late() const { return late_.get(); }
+    // LateMix, driven by such a back end's thread.
+    bool Serve(std::int64_t heard, std::int64_t earliest, std::int64_t fillTo, QueueWriter& writer) override;
+    std::int64_t WriteHead() const override;
+    std::int64_t SpanFrames() const override;
+    bool ChangesWaiting() const override { return !commands_.Empty(); }
+
     void Push(const Event& event) override;  // from the render side
     void Release(Object* object) override;   // from the render side
     bool PopEvent(Event& event) { return events_.Pop(event); }
@@ -88,6 +98,7 @@ class Device : public EventSink {
     std::atomic<std::int64_t> eventsDropped{0};
 
   private:
+    friend class LateMixer;
     void Apply(const Command& c, RenderContext& ctx);
     void ApplyQueued(const Command& c, RenderContext& ctx);
     void AddPlaying(Channel* ch);
@@ -98,6 +109,12 @@ class Device : public EventSink {
     void Detach(Channel* ch);
     RenderContext MakeContext(EventSink* sink) const;
     void MixHeld(float* out, int frames);  // with the mix token
+    // With the mix token, on a late-mixing device whose queue is gone (a clock keeps time): changes land
+    // at the write head and what is rendered counts as heard.
+    void MixLateNow(float* out, int frames);
+    // Applies what waits in the command queue as one late batch.
+    void ApplyLateBatch(std::int64_t earliest);
+    EventSink* MixSink();
 
     Engine& engine_;
     int number_;
@@ -124,6 +141,12 @@ class Device : public EventSink {
     static constexpr int kSpareSyncs = 32;
     SpscQueue<Sync*> spareSyncs_{kSpareSyncs * 2};
     std::atomic<int> spareCount_{0};
+
+    std::unique_ptr<LateMixer> late_;
+    bool lateBatch_ = false;          // mixing thread: a late batch applies the commands
+    std::vector<float> lateOut_;      // mixing thread: a rewritten span, or the blocks rendered ahead
+    std::vector<float> lateBlock_;    // mixing thread: the block the clock is taking frames from
+    int lateLeft_ = 0;                // frames of lateBlock_ not taken yet
 };
 
 }  // namespace audio

@@ -4,9 +4,13 @@
 #include <chrono>
 
 #include "audio/engine/MixerStream.h"
+#include "audio/engine/JackBackend.h"
 #include "audio/engine/NoSoundBackend.h"
 #include "audio/engine/OfflineBackend.h"
+#include "audio/engine/OfflineServerBackend.h"
 #include "audio/engine/PortAudioBackend.h"
+#include "audio/engine/PulseBackend.h"
+#include "audio/engine/PulseServer.h"
 #include "audio/engine/SourceStream.h"
 
 namespace audio {
@@ -116,18 +120,41 @@ void Engine::EnumerateDevices() {
         devices_.push_back(
             std::make_unique<Device>(*this, 0, "No sound", "offline", 2, std::make_unique<OfflineBackend>()));
         int n = 1;
-        for (const auto& device : options_.offlineDevices)
+        for (const auto& device : options_.offlineDevices) {
+            std::unique_ptr<Backend> backend;
+            if (options_.offlineQueueFrames > 0)
+                backend = std::make_unique<OfflineServerBackend>(
+                    options_.offlineQueueFrames, options_.offlineMarginFrames, options_.offlinePeriodFrames);
+            else
+                backend = std::make_unique<OfflineBackend>(options_.offlineQueued);
             devices_.push_back(
-                std::make_unique<Device>(*this, n++, device.name, "offline", device.speakers,
-                                         std::make_unique<OfflineBackend>(options_.offlineQueued)));
+                std::make_unique<Device>(*this, n++, device.name, "offline", device.speakers, std::move(backend)));
+        }
         return;
     }
     devices_.push_back(std::make_unique<Device>(*this, 0, "No sound", "nosound", 2,
                                                 std::make_unique<NoSoundBackend>(updatePeriodMs)));
     if (!options_.realDevices) return;
-    portAudioUp_ = PortAudioBackend::Initialize();
     int n = 1;
-    for (const auto& d : PortAudioBackend::Enumerate()) {
+    // A running sound server's sinks come first, its default sink as device 1; ALSA's routes into the
+    // same server ("pulse", "default", ...) are then left out of PortAudio's list, which keeps the cards
+    // ALSA reaches directly.
+    const PulseServerInfo pulse = ProbePulseServer(std::chrono::milliseconds(1500));
+    const std::vector<std::string> pulseNames = PulseDeviceNames(pulse.sinks);
+    const std::string pulseDriver =
+        pulse.serverName.find("PipeWire") != std::string::npos ? "PipeWire" : "PulseAudio";
+    for (std::size_t i = 0; i < pulse.sinks.size(); ++i)
+        devices_.push_back(std::make_unique<Device>(
+            *this, n++, pulseNames[i], pulseDriver, pulse.sinks[i].channels,
+            std::make_unique<PulseBackend>(pulse.sinks[i].name, bufferMs, updatePeriodMs)));
+    // A JACK server that runs gets one device, its client "norvane" (JACK or PipeWire's JACK).
+    const JackServerInfo jack = JackBackend::Probe();
+    if (jack.running)
+        devices_.push_back(std::make_unique<Device>(
+            *this, n++, "JACK", "JACK", jack.playbackPorts > 0 ? std::clamp(jack.playbackPorts, 1, 8) : 2,
+            std::make_unique<JackBackend>(&jackConnections, &jackMutex, updatePeriodMs)));
+    portAudioUp_ = PortAudioBackend::Initialize();
+    for (const auto& d : PortAudioBackend::Enumerate(pulse.running)) {
         devices_.push_back(
             std::make_unique<Device>(*this, n++, d.name, d.hostApi, d.speakers,
                                      std::make_unique<PortAudioBackend>(d.index, bufferMs, updatePeriodMs)));

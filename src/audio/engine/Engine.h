@@ -41,6 +41,12 @@ struct EngineOptions {
     // Offline devices queue commands for their playing channels until the next advance, as a sound
     // card's do (for tests of what happens between a command and the mix that applies it).
     bool offlineQueued = false;
+    // Offline devices that behave like a sound server keeping a queue of this many frames, mixed late
+    // (OfflineServerBackend): changes land `offlineMarginFrames` after what was played, served every
+    // `offlinePeriodFrames`. 0 keeps plain offline devices.
+    std::int64_t offlineQueueFrames = 0;
+    int offlineMarginFrames = 0;
+    int offlinePeriodFrames = 256;
     // Real mode: list the sound cards through PortAudio (false keeps only the "no sound" device).
     bool realDevices = true;
     int decoderThreads = 2;
@@ -87,6 +93,9 @@ class Engine {
     std::atomic<DWORD> mixerBuffer{2};
     std::atomic<DWORD> netTimeoutMs{5000};
     std::atomic<float> masterVolume{1.0f};
+    // The ports a JACK output's out_1, out_2, … connect to (empty: the server's physical playback ports).
+    std::mutex jackMutex;
+    std::vector<std::string> jackConnections;
 
     // Events produced outside any device's mix (direct reads, commands applied by callers).
     EventSink& MainSink() { return mainSink_; }

@@ -31,6 +31,9 @@ class EventSink {
     // Hands an object (a channel tree, a sync, an effect, a matrix or cache block) over for freeing on the
     // caller side. Never fails and never frees on the calling thread.
     virtual void Release(Object* object) = 0;
+    // A mix-time procedure is about to run. A one-time one runs only this once: what it does is part of
+    // the render from here on and cannot be played again.
+    virtual void MixTimeRan(bool oneTime) {}
 };
 
 struct Command {
@@ -56,6 +59,9 @@ struct Command {
     Type type = Play;
     Channel* channel = nullptr;
     Object* object = nullptr;
+    // Made for the command on the caller side and owned by it until applied (a late-mixing device's
+    // track for a Play, a lane for an AddSource or AddEffect); released when not used.
+    Object* extra = nullptr;
     std::int64_t value = 0;  // frames, flags, restart
     DWORD attribute = 0;
     float target = 0;

@@ -72,6 +72,7 @@ void MixerStream::RemoveSource(Channel* channel) {
 
 std::int64_t MixerStream::Produce(float* out, std::int64_t frames, RenderContext& ctx) {
     std::memset(out, 0, static_cast<std::size_t>(frames) * chans * sizeof(float));
+    if (split) return split->RenderSources(*this, frames, ctx);
     for (int k = 0; k < count_; ++k) {
         Source& s = sources_[k];
         Channel* ch = s.channel;

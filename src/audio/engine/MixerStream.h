@@ -29,6 +29,15 @@ class CacheHolder : public Object {
     std::shared_ptr<ChunkCache> cache;
 };
 
+class MixerStream;
+// Renders a mixer's sources in place of the mixer (a device that mixes late keeps every source's audio
+// apart); it also moves the mixer's position on and ends it as the mixer would.
+class SplitRenderer {
+  public:
+    virtual ~SplitRenderer() = default;
+    virtual std::int64_t RenderSources(MixerStream& mixer, std::int64_t frames, RenderContext& ctx) = 0;
+};
+
 class MixerStream : public Channel {
   public:
     static constexpr int kMaxSources = 32;
@@ -54,6 +63,9 @@ class MixerStream : public Channel {
     void RemoveSource(Channel* channel);
     Source* Find(Channel* channel);
     int SourceCount() const { return count_; }
+    bool HadSource() const { return hadSource_; }
+    // Render side: set while a late-mixing device renders this mixer's sources itself.
+    SplitRenderer* split = nullptr;
     Source& SourceAt(int i) { return sources_[i]; }
 
     // The matrix a source gets when none is given.

@@ -15,10 +15,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "audio/engine/BoundedCall.h"
 #include "audio/engine/OutputBuffer.h"
+#include "audio/engine/StderrSilencer.h"
 #include "audio/engine/Types.h"
 
 namespace audio {
@@ -38,6 +40,7 @@ struct PortAudioBackend::Output {
 
 namespace {
 bool gUp = false;
+bool gJackInside = false;  // PortAudio's JACK host API holds a client
 // PortAudio keeps its open streams in one unguarded list: opens are made one at a time.
 std::mutex gOpenMutex;
 
@@ -55,34 +58,6 @@ std::int64_t NowNs() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
 }
-
-// PortAudio's ALSA probing prints a page of diagnostics to stderr, and every failed open a few lines more;
-// keep them out of the program's output. One silencer at a time: two interleaved ones could leave the
-// standard error pointing at /dev/null for good.
-std::mutex gSilenceMutex;
-class StderrSilencer {
-  public:
-    StderrSilencer() : lock_(gSilenceMutex) {
-        std::fflush(stderr);
-        saved_ = dup(2);
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 2);
-            close(null);
-        }
-    }
-    ~StderrSilencer() {
-        std::fflush(stderr);
-        if (saved_ >= 0) {
-            dup2(saved_, 2);
-            close(saved_);
-        }
-    }
-
-  private:
-    std::lock_guard<std::mutex> lock_;
-    int saved_ = -1;
-};
 
 // ALSA's own complaints (a sound server refusing the connection on every retry) are reported by the
 // watchdog once, not printed by the library each time.
@@ -152,12 +127,31 @@ bool PortAudioBackend::Initialize() {
     if (gUp) return true;
     StderrSilencer quiet;
     snd_lib_error_set_handler(&QuietAlsa);
-    gUp = Pa_Initialize() == paNoError;
+    {
+        // JACK is served by the engine's own back end. PortAudio's JACK host API would join a running
+        // server as a client of its own and, when that server is killed, abort the whole program in
+        // Pa_Terminate (an assertion on closing the dead client). While PortAudio starts, libjack is
+        // pointed at a server name nobody runs, so that host API finds no server and stays out.
+        static std::mutex envMutex;
+        std::lock_guard<std::mutex> lock(envMutex);
+        const char* was = std::getenv("JACK_DEFAULT_SERVER");
+        const std::string saved = was ? was : "";
+        setenv("JACK_DEFAULT_SERVER", ("norvane-no-portaudio-jack-" + std::to_string(getpid())).c_str(), 1);
+        gUp = Pa_Initialize() == paNoError;
+        if (was)
+            setenv("JACK_DEFAULT_SERVER", saved.c_str(), 1);
+        else
+            unsetenv("JACK_DEFAULT_SERVER");
+    }
+    gJackInside = gUp && Pa_HostApiTypeIdToHostApiIndex(paJACK) >= 0;
     return gUp;
 }
 
 void PortAudioBackend::Terminate() {
     if (!gUp) return;
+    // Should PortAudio hold a JACK client after all, its server may be gone by now, and terminating
+    // would abort the program: it is left to the process's end.
+    if (gJackInside) return;
     // A call still stuck inside PortAudio (a dead sound server) would crash on a terminated library.
     for (int i = 0; i < 20 && AbandonedCalls() > 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -166,7 +160,7 @@ void PortAudioBackend::Terminate() {
     gUp = false;
 }
 
-std::vector<PortAudioDevice> PortAudioBackend::Enumerate() {
+std::vector<PortAudioDevice> PortAudioBackend::Enumerate(bool soundServerServed) {
     std::vector<PortAudioDevice> out;
     if (!gUp) return out;
     const PaDeviceIndex def = Pa_GetDefaultOutputDevice();
@@ -178,6 +172,8 @@ std::vector<PortAudioDevice> PortAudioBackend::Enumerate() {
         d.index = i;
         d.name = info->name ? info->name : "";
         const PaHostApiInfo* api = Pa_GetHostApiInfo(info->hostApi);
+        if (api && api->type == paJACK) continue;
+        if (soundServerServed && (d.name == "pulse" || d.name == "pipewire" || d.name == "default")) continue;
         d.hostApi = api && api->name ? api->name : "";
         // Routing devices (default, pulse, pipewire) accept any channel count but are stereo outputs.
         d.speakers = info->maxOutputChannels <= 8 ? info->maxOutputChannels : 2;
@@ -379,6 +375,13 @@ int PortAudioBackend::Open(int rate, int channels, RenderFn render) {
     opened_ = true;
     lost_ = false;
     state_.store(DEVICE_STATE_OK);
+    char text[200];
+    std::snprintf(text, sizeof text,
+                  "%s through PortAudio: %d ms queued at the card; a Go, Stop or level change is heard after it",
+                  info->hostApi >= 0 && Pa_GetHostApiInfo(info->hostApi) ? Pa_GetHostApiInfo(info->hostApi)->name
+                                                                         : "the card",
+                  latencyMs_);
+    pending_.emplace_back(text);
     return ERROR_OK;
 }
 

@@ -44,8 +44,10 @@ class PortAudioBackend : public Backend {
     // Brings PortAudio up once per process (idempotent); false when it cannot start.
     static bool Initialize();
     static void Terminate();
-    // Output devices, the system default first.
-    static std::vector<PortAudioDevice> Enumerate();
+    // Output devices, the system default first. JACK's are never among them (JackBackend serves JACK);
+    // with `soundServerServed` ALSA's routes into a sound server ("pulse", "pipewire", "default") are
+    // left out too, as the server's own back end lists its sinks.
+    static std::vector<PortAudioDevice> Enumerate(bool soundServerServed);
 
     // The queue length and period are read from the engine's settings each time a stream is opened.
     PortAudioBackend(int paIndex, const std::atomic<std::uint32_t>& bufferMs,

@@ -115,9 +115,11 @@ struct DeviceInfo {
 struct Info {
     DWORD flags = 0;
     DWORD minbuf = 0;   // minimum buffer length, ms
-    DWORD latency = 0;  // output latency, ms
+    DWORD latency = 0;  // how late a change (a Go, a Stop, a level) is heard, ms
     DWORD speakers = 0;
     DWORD freq = 0;
+    DWORD queue = 0;    // audio kept queued ahead of the speaker, ms (mixed again on a change where the
+                        // output allows it, so it can be much longer than `latency`)
 };
 
 struct ChannelInfo {

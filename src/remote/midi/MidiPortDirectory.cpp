@@ -101,6 +101,14 @@ struct MidiPortDirectory::Backend {
             missingLogged = true;
         }
     }
+    // JACK's listing clients live only for a listing. A client left open on a JACK server that died
+    // keeps libjack from reaching a server again anywhere in the program (the sound output's JACK
+    // client included) until it is closed.
+    void AfterListing() {
+        if (api != RtMidi::UNIX_JACK) return;
+        in.reset();
+        out.reset();
+    }
 };
 
 QString MidiPortDirectory::ClientName() {
@@ -126,6 +134,7 @@ std::vector<MidiPortAddress> MidiPortDirectory::Inputs() {
         b->Ensure();
         for (auto& p : List(b->in.get(), b->api))
             all.push_back(std::move(p));
+        b->AfterListing();
     }
     return all;
 }
@@ -136,6 +145,7 @@ std::vector<MidiPortAddress> MidiPortDirectory::Outputs() {
         b->Ensure();
         for (auto& p : List(b->out.get(), b->api))
             all.push_back(std::move(p));
+        b->AfterListing();
     }
     return all;
 }
