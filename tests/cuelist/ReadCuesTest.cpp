@@ -376,7 +376,7 @@ class ReentrantOperator : public nv::test::ScriptedOperator {
   public:
     MsgButton ShowMessage(const OperatorMessage& m) override {
         if (onQuestion) onQuestion();
-        return ScriptedOperator::MessageDlg(m);
+        return ScriptedOperator::ShowMessage(m);
     }
     std::function<void()> onQuestion;
 };
