@@ -91,6 +91,12 @@ MscCueParse ParseMscCueText(const QString& text, std::uint8_t deviceId, std::uin
             break;
     }
     r.bytes = BuildMsc(m);
+    // A receiver drops a longer message, so the cue would fire nothing.
+    if (r.bytes.size() > kMscMaxMessage) {
+        r.bytes.clear();
+        return fail(QStringLiteral("An MSC message is at most %1 bytes: shorten the cue number, list or path.")
+                        .arg(kMscMaxMessage));
+    }
     r.ok = true;
     return r;
 }

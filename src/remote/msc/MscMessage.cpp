@@ -10,8 +10,8 @@ constexpr std::uint8_t kSysEx = 0xF0;
 constexpr std::uint8_t kEox = 0xF7;
 constexpr std::uint8_t kRealTime = 0x7F;
 constexpr std::uint8_t kMscSubId = 0x02;
-// The recommendation limits a whole message to 128 bytes; a cue field can never be longer.
-constexpr std::size_t kMaxMessage = 128;
+// A cue field can never be longer than a whole message.
+constexpr std::size_t kMaxMessage = kMscMaxMessage;
 
 struct Name {
     std::uint8_t command;

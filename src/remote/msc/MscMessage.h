@@ -57,6 +57,9 @@ struct MscMessage {
 // Reads one MSC message from a whole SysEx (F0 … F7). Nothing when the bytes are no MSC message
 // or break its rules (a cue number with other characters than digits and ".", a field too long,
 // data missing that the command needs).
+// The recommendation limits a whole message to this many bytes; longer ones are not read.
+inline constexpr std::size_t kMscMaxMessage = 128;
+
 std::optional<MscMessage> ParseMsc(const std::uint8_t* bytes, std::size_t size);
 
 // The SysEx for a message, F0 to F7.

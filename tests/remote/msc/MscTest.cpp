@@ -149,6 +149,12 @@ TEST(MscCueText, TextsBecomeMessages) {
         EXPECT_FALSE(r.ok) << bad;
         EXPECT_FALSE(r.problem.isEmpty()) << bad;
     }
+    // A message longer than a receiver reads would fire nothing there: the cue text is refused.
+    const QString longest = QStringLiteral("MSC GO ") + QString(128 - 7, QLatin1Char('1'));
+    EXPECT_TRUE(ParseMscCueText(longest, 5, 0x10).ok);
+    const MscCueParse tooLong = ParseMscCueText(longest + QLatin1Char('1'), 5, 0x10);
+    EXPECT_FALSE(tooLong.ok);
+    EXPECT_TRUE(tooLong.problem.contains(QLatin1String("128"))) << tooLong.problem.toStdString();
     EXPECT_TRUE(IsMscCueText(" msc go"));
     EXPECT_FALSE(IsMscCueText("MSCGO"));
     EXPECT_FALSE(IsMscCueText("91.3C.40"));
