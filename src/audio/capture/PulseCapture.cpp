@@ -26,16 +26,16 @@ PulseCapture::~PulseCapture() {
 
 bool PulseCapture::Start(std::string* why) {
     Stop();
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_FLOAT32LE;
-    spec.rate = static_cast<std::uint32_t>(rate_);
-    spec.channels = static_cast<std::uint8_t>(channels_);
+    pa_sample_spec sampleFormat{};
+    sampleFormat.format = PA_SAMPLE_FLOAT32LE;
+    sampleFormat.rate = static_cast<std::uint32_t>(rate_);
+    sampleFormat.channels = static_cast<std::uint8_t>(channels_);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.fragsize = static_cast<std::uint32_t>(rate_ * channels_ * sizeof(float) * kBlockMs / 1000);
     int error = 0;
     stream_ = pa_simple_new(nullptr, "Norvane", PA_STREAM_RECORD, source_.empty() ? nullptr : source_.c_str(),
-                            "time code in", &spec, nullptr, &attr, &error);
+                            "time code in", &sampleFormat, nullptr, &attr, &error);
     if (!stream_) {
         if (why) *why = std::string("PulseAudio: ") + pa_strerror(error);
         return false;

@@ -159,14 +159,14 @@ void PulseBackend::Connect() {
 
 void PulseBackend::MakeStream() {
     streamDone_ = false;
-    pa_sample_spec spec;
-    spec.format = PA_SAMPLE_FLOAT32LE;
-    spec.rate = static_cast<std::uint32_t>(rate_);
-    spec.channels = static_cast<std::uint8_t>(channels_);
+    pa_sample_spec sampleFormat{};
+    sampleFormat.format = PA_SAMPLE_FLOAT32LE;
+    sampleFormat.rate = static_cast<std::uint32_t>(rate_);
+    sampleFormat.channels = static_cast<std::uint8_t>(channels_);
     pa_channel_map map;
     // The channel order a sound card opened through ALSA gets, as the device list always had it.
-    pa_channel_map_init_extend(&map, spec.channels, PA_CHANNEL_MAP_ALSA);
-    stream_ = pa_stream_new(context_, "Norvane", &spec, &map);
+    pa_channel_map_init_extend(&map, sampleFormat.channels, PA_CHANNEL_MAP_ALSA);
+    stream_ = pa_stream_new(context_, "Norvane", &sampleFormat, &map);
     if (!stream_) {
         streamDone_ = true;
         return;
