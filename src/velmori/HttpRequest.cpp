@@ -1,55 +1,13 @@
 #include "velmori/HttpRequest.h"
 
+#include "support/HttpText.h"
+
 namespace velmori {
 namespace {
 
-bool IsTokenChar(char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    switch (c) {
-        case '!':
-        case '#':
-        case '$':
-        case '%':
-        case '&':
-        case '\'':
-        case '*':
-        case '+':
-        case '-':
-        case '.':
-        case '^':
-        case '_':
-        case '`':
-        case '|':
-        case '~':
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool IsToken(const QByteArray& s) {
-    if (s.isEmpty()) return false;
-    for (char c : s)
-        if (!IsTokenChar(c)) return false;
-    return true;
-}
-
-// Visible ASCII only: no blanks, no controls, no bytes above 127 in a request target.
-bool IsTargetText(const QByteArray& s) {
-    for (char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u >= 0x7F) return false;
-    }
-    return true;
-}
-
-bool HasControl(const QByteArray& s) {
-    for (char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && u != '\t') || u == 0x7F) return true;
-    }
-    return false;
-}
+using nv::http::HasControl;
+using nv::http::IsTargetText;
+using nv::http::IsToken;
 
 HttpParse Refuse(int status) {
     HttpParse p;

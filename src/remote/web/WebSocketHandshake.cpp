@@ -3,36 +3,14 @@
 #include <QCryptographicHash>
 #include <QList>
 
+#include "support/HttpText.h"
+
 namespace nv::web {
 namespace {
 
-bool IsTokenChar(char c) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
-    return QByteArray("!#$%&'*+-.^_`|~").contains(c);
-}
-
-bool IsToken(const QByteArray& s) {
-    if (s.isEmpty()) return false;
-    for (char c : s)
-        if (!IsTokenChar(c)) return false;
-    return true;
-}
-
-bool IsTargetText(const QByteArray& s) {
-    for (char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u <= 0x20 || u >= 0x7F) return false;
-    }
-    return true;
-}
-
-bool HasControl(const QByteArray& s) {
-    for (char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && u != '\t') || u == 0x7F) return true;
-    }
-    return false;
-}
+using http::HasControl;
+using http::IsTargetText;
+using http::IsToken;
 
 Handshake Refuse(int status, const char* reason) {
     Handshake h;
