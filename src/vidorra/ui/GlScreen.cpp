@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "vidorra/VidorraLog.h"
+#include "vidorra/ui/ScreenPlacement.h"
 
 #if __has_include(<QtGui/qguiapplication_platform.h>)
 #include <QtGui/qguiapplication_platform.h>
@@ -235,25 +236,7 @@ void GlScreen::raiseDeck(int deck) {
 }
 
 void GlScreen::showOn(int screenIndex, bool windowed) {
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screenIndex >= 0 && screenIndex < screens.size()) screen = screens[screenIndex];
-    if (windowed) {
-        setCursor(Qt::ArrowCursor);
-        if (!isVisible()) resize(960, 540);
-        if (screen) {
-            setScreen(screen);
-            setPosition(screen->availableGeometry().topLeft() + QPoint(40, 40));
-        }
-        showNormal();
-        return;
-    }
-    setCursor(Qt::BlankCursor);
-    if (screen) {
-        setScreen(screen);
-        setGeometry(screen->geometry());
-    }
-    showFullScreen();
+    ShowOnScreen(*this, screenIndex, windowed, [this](const QPoint& at) { setPosition(at); });
 }
 
 void GlScreen::initializeGL() {

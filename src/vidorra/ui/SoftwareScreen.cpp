@@ -11,6 +11,7 @@
 
 #include "mpvframe/MpvSoftwareFrame.h"
 #include "vidorra/VidorraLog.h"
+#include "vidorra/ui/ScreenPlacement.h"
 
 namespace vidorra {
 
@@ -166,25 +167,7 @@ void SoftwareScreen::drawn(int deck, QImage image, quint64 generation) {
 }
 
 void SoftwareScreen::showOn(int screenIndex, bool windowed) {
-    const QList<QScreen*> screens = QGuiApplication::screens();
-    QScreen* screen = QGuiApplication::primaryScreen();
-    if (screenIndex >= 0 && screenIndex < screens.size()) screen = screens[screenIndex];
-    if (windowed) {
-        setCursor(Qt::ArrowCursor);
-        if (!isVisible()) resize(960, 540);
-        if (screen) {
-            setScreen(screen);
-            move(screen->availableGeometry().topLeft() + QPoint(40, 40));
-        }
-        showNormal();
-        return;
-    }
-    setCursor(Qt::BlankCursor);
-    if (screen) {
-        setScreen(screen);
-        setGeometry(screen->geometry());
-    }
-    showFullScreen();
+    ShowOnScreen(*this, screenIndex, windowed, [this](const QPoint& at) { move(at); });
 }
 
 void SoftwareScreen::paintEvent(QPaintEvent*) {
