@@ -186,15 +186,7 @@ void Channel::ApplyGain(float* buffer, std::int64_t frames, RenderContext& ctx) 
             }
         }
     }
-    if (vol.Advance(frames)) {
-        if (vol.EndsChannel()) {
-            ended = true;
-            state = ACTIVE_STOPPED;
-        }
-        FireSlideSyncs(ATTRIB_VOL, ctx);
-    }
-    if (pan.Sliding() && pan.Advance(frames)) FireSlideSyncs(ATTRIB_PAN, ctx);
-    Publish();
+    AdvanceSlides(frames, ctx);
 }
 
 void Channel::AdvanceGain(float* left, float* right, std::int64_t frames, RenderContext& ctx) {
@@ -217,6 +209,10 @@ void Channel::AdvanceGain(float* left, float* right, std::int64_t frames, Render
             right[i] = chans >= 2 ? g * (p < 0 ? 1.0f + p : 1.0f) : left[i];
         }
     }
+    AdvanceSlides(frames, ctx);
+}
+
+void Channel::AdvanceSlides(std::int64_t frames, RenderContext& ctx) {
     if (vol.Advance(frames)) {
         if (vol.EndsChannel()) {
             ended = true;

@@ -147,6 +147,9 @@ class Channel : public Object {
     virtual std::int64_t FramesUntil(std::int64_t target) const { return target - pos; }
 
   private:
+    // Moves the volume and pan slides on by `frames` (after their gains were taken), ending the
+    // channel when a slide to -1 lands and firing slide syncs, then publishes.
+    void AdvanceSlides(std::int64_t frames, RenderContext& ctx);
     // Fires one sync that has reached its moment: a mix-time procedure runs here, others travel as events.
     void Fire(Sync* s, DWORD data, RenderContext& ctx);
     // A sync linked while a pass over the list runs (a procedure that sets the next stage of a fade)
