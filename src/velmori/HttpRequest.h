@@ -8,6 +8,8 @@
 #include <QList>
 #include <QPair>
 
+#include "support/HttpText.h"
+
 namespace velmori {
 
 struct HttpLimits {
@@ -41,6 +43,6 @@ struct HttpParse {
 HttpParse ParseHttpRequest(const QByteArray& buffer, const HttpLimits& limits = {});
 
 // The reason phrase of a status this server uses.
-QByteArray StatusText(int status);
+using nv::http::StatusText;
 
 }  // namespace velmori

@@ -11,6 +11,7 @@ namespace {
 using http::HasControl;
 using http::IsTargetText;
 using http::IsToken;
+using http::StatusText;
 
 Handshake Refuse(int status, const char* reason) {
     Handshake h;
@@ -25,29 +26,6 @@ bool ListHas(const QByteArray& value, const char* token) {
     for (const QByteArray& part : value.split(','))
         if (part.trimmed().compare(token, Qt::CaseInsensitive) == 0) return true;
     return false;
-}
-
-const char* StatusText(int status) {
-    switch (status) {
-        case 400:
-            return "Bad Request";
-        case 403:
-            return "Forbidden";
-        case 405:
-            return "Method Not Allowed";
-        case 408:
-            return "Request Timeout";
-        case 426:
-            return "Upgrade Required";
-        case 431:
-            return "Request Header Fields Too Large";
-        case 503:
-            return "Service Unavailable";
-        case 505:
-            return "HTTP Version Not Supported";
-        default:
-            return "Error";
-    }
 }
 
 }  // namespace
