@@ -100,12 +100,17 @@ void LateMixer::HandOver(Object* object) {
     if (object) device_.Release(object);
 }
 
-void LateMixer::Push(const Event& event) {
+LateItem LateMixer::Stamped(LateItem::Kind kind) const {
     LateItem it;
-    it.kind = LateItem::Sync;
+    it.kind = kind;
     it.frame = stamp_;
     it.track = current_;
     it.gain = gainPhase_;
+    return it;
+}
+
+void LateMixer::Push(const Event& event) {
+    LateItem it = Stamped(LateItem::Sync);
     it.event = event;
     if (!outbox_.Add(it)) {
         ++outboxFull;
@@ -120,11 +125,7 @@ void LateMixer::Release(Object* object) {
     }
     auto* ch = static_cast<Channel*>(object);
     if (ch->releasePending || ch->releaseQueued.load(std::memory_order_acquire)) return;
-    LateItem it;
-    it.kind = LateItem::Release;
-    it.frame = stamp_;
-    it.track = current_;
-    it.gain = gainPhase_;
+    LateItem it = Stamped(LateItem::Release);
     it.object = object;
     if (!outbox_.Add(it)) {
         ++outboxFull;

@@ -129,6 +129,8 @@ class LateMixer : public EventSink, public SplitRenderer {
     void SumBlock(std::int64_t block, float* out);
     void PublishBlock(std::int64_t block);
     void ReleaseTrack(Track* tr);
+    // An outbox item of `kind` stamped with the frame, track and gain phase being rendered.
+    LateItem Stamped(LateItem::Kind kind) const;
     void Deliver(LateItem& item);
     void HandOver(Object* object);
     void Changed(std::int64_t block) {
