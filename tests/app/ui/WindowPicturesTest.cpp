@@ -510,7 +510,7 @@ TEST_F(WindowPicturesTest, TheEditorOnEveryKindAndItsWindows) {
 
 // Off until mended: in about 3 runs of 10 the save dialog of "a show made from files" stays open
 // after its answer and the run waits for ever.
-TEST_F(WindowPicturesTest, DISABLED_TheDialogsOfTheMenus) {
+TEST_F(WindowPicturesTest, TheDialogsOfTheMenus) {
     for (const Look& look : kLooks) {
         SCOPED_TRACE(look.name);
         UseLook(look);
@@ -558,7 +558,10 @@ TEST_F(WindowPicturesTest, DISABLED_TheDialogsOfTheMenus) {
             [](QFileDialog* d) { return d->acceptMode() == QFileDialog::AcceptOpen; });
         WhenUp<QFileDialog> name(
             [&](QFileDialog* d) {
-                d->selectFile(dir.file("made.cue"));
+                // Typed, as the operator does: a name only selected can be cleared again by the
+                // folder's listing arriving late, and then the dialog waits.
+                d->setDirectory(dir.path());
+                d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(QStringLiteral("made.cue"));
                 static_cast<QDialog*>(d)->accept();  // public for a dialog
             },
             [](QFileDialog* d) { return d->acceptMode() == QFileDialog::AcceptSave; });
